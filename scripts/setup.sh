@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the launcher needs to build, run, test and
+# benchmark. Idempotent: when everything is present it prints nothing and
+# touches nothing. Runs as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config git
+  # libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev libsodium-dev
+  nlohmann-json3-dev libicu-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 openssl zip unzip libarchive-tools minisign
+  xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
+  desktop-file-utils nodejs e2fsprogs procps psmisc
+  # packaging
+  dpkg-dev file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing[*]}; run this script as root" >&2
+  exit 1
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,24 @@
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os_error.h"
+
+namespace wexen::platform {
+
+std::string os_error_text(int code) {
+  char buffer[256];
+  // GNU strerror_r may return a static string instead of filling the buffer.
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_error_text(const std::error_code& error) {
+  if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+    return os_error_text(error.value());
+  }
+  return error.message();
+}
+
+std::string last_os_error_text() { return os_error_text(errno); }
+
+}  // namespace wexen::platform
