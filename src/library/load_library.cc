@@ -1,0 +1,24 @@
+#include "library/load_library.h"
+
+#include "library/library_file_io.h"
+#include "library/library_reader.h"
+#include "platform/folders.h"
+
+namespace wexen {
+
+Result<std::shared_ptr<Shared>> load_library(std::string_view app_id) {
+  auto data_dir = platform::app_data_dir(app_id);
+  if (!data_dir) return fail(data_dir.error());
+  return load_library_at(*data_dir);
+}
+
+Result<std::shared_ptr<Shared>> load_library_at(const std::filesystem::path& data_dir) {
+  if (auto made = create_folders(data_dir); !made) return fail(made.error());
+  auto shared = std::make_shared<Shared>(data_dir);
+  if (auto bytes = read_whole_file(data_dir / "library.json")) {
+    if (auto games = parse_library(*bytes)) shared->library.games = std::move(*games);
+  }
+  return shared;
+}
+
+}  // namespace wexen
