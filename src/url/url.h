@@ -70,6 +70,7 @@ class Url {
  private:
   friend bool basic_parse(std::string_view input, const Url* base, Url& url,
                           std::optional<State> state_override);
+  friend class BasicParser;  // the state machine behind basic_parse
 
   std::string scheme_;
   std::string username_;

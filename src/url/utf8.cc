@@ -1,0 +1,63 @@
+#include "url/utf8.h"
+
+namespace wexen::url {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string utf8_with_replacement(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    // The decoder's "bytes needed" and the allowed range of the next byte;
+    // the narrowed ranges after E0, ED, F0 and F4 refuse overlong forms,
+    // surrogates and code points above U+10FFFF.
+    std::size_t needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      if (lead == 0xE0) lower = 0xA0;
+      if (lead == 0xED) upper = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      if (lead == 0xF0) lower = 0x90;
+      if (lead == 0xF4) upper = 0x8F;
+    } else {
+      out.append(kReplacement);
+      ++i;
+      continue;
+    }
+    std::size_t seen = 0;
+    std::size_t next = i + 1;
+    while (seen < needed && next < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[next]);
+      if (byte < lower || byte > upper) break;
+      lower = 0x80;
+      upper = 0xBF;
+      ++seen;
+      ++next;
+    }
+    if (seen == needed) {
+      out.append(bytes.substr(i, next - i));
+    } else {
+      // The byte that broke the sequence is not consumed: it starts afresh.
+      out.append(kReplacement);
+    }
+    i = next;
+  }
+  return out;
+}
+
+}  // namespace wexen::url

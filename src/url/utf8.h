@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wexen::url {
+
+// Returns `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD,
+// as the web's UTF-8 decoder does (one U+FFFD per maximal ill-formed
+// subpart). Well-formed input comes back unchanged. The parser works on the
+// result, so it sees exactly the code points a page would see.
+std::string utf8_with_replacement(std::string_view bytes);
+
+}  // namespace wexen::url
