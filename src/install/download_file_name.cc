@@ -1,0 +1,40 @@
+#include "install/download_file_name.h"
+
+#include "install/utf8.h"
+
+namespace wexen {
+namespace {
+
+bool is_kept(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_';
+}
+
+}  // namespace
+
+std::string download_file_name(std::string_view url_path) {
+  // 1. The last segment, after the last "/"; empty when the path ends with "/".
+  const std::size_t slash = url_path.rfind('/');
+  const std::string_view segment =
+      slash == std::string_view::npos ? url_path : url_path.substr(slash + 1);
+  // 2. One "_" per character (not per byte) outside the kept set.
+  std::string name;
+  for (std::size_t i = 0; i < segment.size();) {
+    const std::size_t length = utf8_sequence_length(segment, i);
+    name += length == 1 && is_kept(segment[i]) ? segment[i] : '_';
+    i += length;
+  }
+  // 3. Nothing left, or a hidden name: a plain default.
+  if (name.empty() || name.front() == '.') return "game";
+  return name;
+}
+
+std::string download_file_name(const url::Url& url) {
+  // The path as the parser stored it is the path as written in the address.
+  const auto& segments = url.path_segments();
+  if (segments.empty()) return download_file_name(std::string_view());
+  if (url.has_opaque_path()) return download_file_name(segments.front());
+  return download_file_name(segments.back());
+}
+
+}  // namespace wexen

@@ -1,0 +1,74 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "install/entry_file.h"
+#include "platform/os_error.h"
+
+namespace wexen {
+
+Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned executable_bits) {
+  const mode_t mode = 0644 | (executable_bits & 0111);
+  // O_EXCL with O_NOFOLLOW: the name is always a new file of our own, never
+  // a link someone placed there. An existing file with the name (an archive
+  // may list a name twice) is replaced.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, mode);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+      if (::unlink(path.c_str()) != 0) return fail(platform::last_os_error_text());
+      fd = ::open(path.c_str(), kFlags, mode);
+    } else {
+      errno = EISDIR;
+    }
+  }
+  if (fd < 0) return fail(platform::last_os_error_text());
+  return EntryFile(fd);
+}
+
+EntryFile::EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+EntryFile::~EntryFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status EntryFile::write(std::span<const char> data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd_, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(platform::last_os_error_text());
+    }
+    data = data.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status EntryFile::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) return fail(platform::last_os_error_text());
+  return {};
+}
+
+Status create_folders(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    struct stat status;
+    if (::stat(partial.c_str(), &status) == 0) {
+      if (S_ISDIR(status.st_mode)) continue;
+      return fail(platform::os_error_text(ENOTDIR));
+    }
+    // Another worker may create the same folder at the same moment.
+    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+      return fail(platform::last_os_error_text());
+    }
+  }
+  return {};
+}
+
+}  // namespace wexen

@@ -1,0 +1,117 @@
+#include "install/verify_extract.h"
+
+#include <array>
+#include <fstream>
+#include <string>
+
+#include "install/download_file_name.h"
+#include "install/folder_size.h"
+#include "install/launch_choice.h"
+#include "install/utf8.h"
+#include "platform/clock.h"
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string expected_digest(const std::optional<std::string>& sha256) {
+  if (!sha256) return {};
+  std::string digest(trim_unicode_space(*sha256));
+  for (char& c : digest) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return digest;
+}
+
+// A ZIP archive starts with a local file header; anything else (including
+// an empty archive, which holds only its end record) is stored as it is.
+bool starts_like_zip(const fs::path& download) {
+  std::ifstream file(download, std::ios::binary);
+  std::array<char, 4> head{};
+  if (!file.read(head.data(), head.size())) return false;
+  return head == std::array<char, 4>{'P', 'K', '\x03', '\x04'};
+}
+
+Status store_download(const fs::path& download, const fs::path& staging, const url::Url& url) {
+  std::error_code error;
+  fs::copy_file(download, staging / download_file_name(url), error);
+  if (error) return fail(platform::os_error_text(error));
+  return {};
+}
+
+// Replaces the install folder with the staging folder.
+Status move_into_place(const fs::path& staging, const fs::path& install_dir) {
+  std::error_code error;
+  if (fs::symlink_status(install_dir, error).type() != fs::file_type::not_found) {
+    fs::remove_all(install_dir, error);
+    if (error) return fail(platform::os_error_text(error));
+  }
+  fs::rename(staging, install_dir, error);
+  if (error) return fail(platform::os_error_text(error));
+  return {};
+}
+
+// Fills the staging folder and chooses the launch path; the caller removes
+// the staging folder when this fails.
+Result<std::string> unpack(const fs::path& staging, const InstallRequest& request,
+                           const fs::path& download, const CancelFlag& cancel,
+                           const ProgressReporter& report, const ExtractionOptions& options) {
+  const bool is_zip = starts_like_zip(download);
+  if (is_zip) {
+    if (auto extracted = extract_zip(download, staging, cancel, report, options); !extracted) {
+      return fail(extracted.error());
+    }
+  } else if (auto stored = store_download(download, staging, request.url); !stored) {
+    return fail(stored.error());
+  }
+  if (auto launch = choose_launch_path(staging, request.launch)) return *launch;
+  if (is_zip) return fail("This download has no program to launch for your system");
+  return download_file_name(request.url);
+}
+
+}  // namespace
+
+Result<InstalledGame> verify_and_extract(const fs::path& games_dir, const InstallRequest& request,
+                                         const fs::path& download, std::string_view actual_sha256,
+                                         const CancelFlag& cancel, const ProgressReporter& report,
+                                         const ExtractionOptions& options) {
+  // 1.
+  report(InstallPhase::verifying, 0, 0);
+  // 2. Digest check; nothing is written before it passes.
+  const std::string expected = expected_digest(request.sha256);
+  if (!expected.empty() && expected != actual_sha256) {
+    return fail("The download is corrupted (checksum mismatch). Try again.");
+  }
+  // 3. A fresh staging folder; a leftover of an earlier failure goes first.
+  const fs::path game_dir = games_dir / request.game_id;
+  const fs::path staging = game_dir / ".staging";
+  std::error_code error;
+  fs::remove_all(staging, error);
+  fs::create_directories(staging, error);
+  if (error) return fail(platform::os_error_text(error));
+  // 4. to 7.
+  const auto launch = unpack(staging, request, download, cancel, report, options);
+  if (!launch) {
+    fs::remove_all(staging, error);
+    return fail(launch.error());
+  }
+  // 8. A failure here leaves the staging folder for the next install to clear.
+  const fs::path install_dir = game_dir / request.version;
+  if (auto moved = move_into_place(staging, install_dir); !moved) return fail(moved.error());
+  // 9.
+  return InstalledGame{
+      .game_id = request.game_id,
+      .slug = request.slug,
+      .title = request.title,
+      .version = request.version,
+      .install_dir = install_dir.string(),
+      .launch = *launch,
+      .size_on_disk = folder_size(install_dir),
+      .installed_at = platform::now_secs(),
+      .last_played = std::nullopt,
+  };
+}
+
+}  // namespace wexen

@@ -1,0 +1,285 @@
+#include "install/zip_extraction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "install/archive_entry_checks.h"
+#include "install/entry_file.h"
+#include "install/path_segments.h"
+#include "install/utf8.h"
+#include "install/zip_local_headers.h"
+#include "install/zip_reader.h"
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+// One copy buffer per worker, allocated once: memory stays bounded by the
+// worker count whatever the archive holds.
+constexpr std::size_t kBufferSize = 0x100000;
+constexpr std::uint8_t kUnixHost = 3;
+
+enum class EntryKind { skipped, folder, file };
+
+// What the extraction pass does with one entry, decided in the size pass.
+struct EntryPlan {
+  std::uint64_t index = 0;  // position in the central directory
+  EntryKind kind = EntryKind::skipped;
+  std::filesystem::path destination;
+  std::uint64_t size = 0;
+  unsigned executable_bits = 0;
+};
+
+bool is_symbolic_link(const ZipEntryInfo& info) {
+  return info.host_system == kUnixHost && info.external_attributes != 0 &&
+         ((info.external_attributes >> 16) & 0xF000) == 0xA000;
+}
+
+// Reads a link's target text through the copy buffer. A target longer than
+// the buffer cannot be a path any system accepts; it counts as unsafe rather
+// than being held in memory.
+Result<std::optional<std::string>> read_link_target(const ZipArchive& archive, std::uint64_t index,
+                                                    std::vector<char>& buffer) {
+  auto stream = archive.open_entry(index);
+  if (!stream) return fail(stream.error());
+  std::string target;
+  while (true) {
+    const auto got = stream->read(buffer);
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    if (target.size() + *got > buffer.size()) return std::optional<std::string>();
+    target.append(buffer.data(), *got);
+  }
+  return std::optional<std::string>(std::move(target));
+}
+
+Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
+                             const std::filesystem::path& destination, std::vector<char>& buffer) {
+  const auto info = archive.entry(index);
+  if (!info) return fail(info.error());
+  EntryPlan plan;
+  plan.index = index;
+  plan.size = info->size;
+  // Encryption and method first, as opening the entry would refuse them.
+  if (info->encrypted) return fail("unsupported Zip archive: Password required to decrypt file");
+  if (info->method != 0 && info->method != 8) {
+    return fail("unsupported Zip archive: Compression method not supported");
+  }
+  const std::string& name = info->name;
+  if (is_unsafe_entry_name(name)) return fail("Unsafe path in archive: " + name);
+  const auto segments = split_path(name, "/\\");
+  if (!segments.empty() && segments.front() == "__MACOSX") return plan;
+  // A "\" in a name made on Windows separates folders there; it does here too.
+  std::string relative = name;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  plan.destination = destination / relative;
+  if (name.ends_with('/') || name.ends_with('\\')) {
+    plan.kind = EntryKind::folder;
+    return plan;
+  }
+  if (is_symbolic_link(*info)) {
+    const auto target = read_link_target(archive, index, buffer);
+    if (!target) return fail(target.error());
+    if (*target && !is_valid_utf8(**target)) return fail("stream did not contain valid UTF-8");
+    if (!*target || is_unsafe_link_target(name, **target)) {
+      return fail("Unsafe symlink in archive: " + name);
+    }
+    // Links are checked but never created: a game needs none to start.
+    return plan;
+  }
+  plan.kind = EntryKind::file;
+  // Unix execute bits are kept so that a Linux game's program can start.
+  if (info->host_system == kUnixHost)
+    plan.executable_bits = (info->external_attributes >> 16) & 0111;
+  return plan;
+}
+
+// The state the workers share while they write.
+class Extraction {
+ public:
+  Extraction(const std::filesystem::path& archive, const std::vector<EntryPlan>& plans,
+             std::vector<std::size_t> order, std::uint64_t total, const CancelFlag& cancel,
+             const ProgressReporter& report)
+      : archive_(archive),
+        plans_(plans),
+        order_(std::move(order)),
+        total_(total),
+        cancel_(cancel),
+        report_(report) {}
+
+  // Takes entries, largest first, until none is left or one fails.
+  void work(const ZipArchive& handle) {
+    std::vector<char> buffer(kBufferSize);
+    while (true) {
+      const std::size_t position = next_.fetch_add(1);
+      if (position >= order_.size()) return;
+      const EntryPlan& plan = plans_[order_[position]];
+      // An entry after a failed one cannot change the outcome; one before it
+      // still might, since the first failure in archive order is reported.
+      if (plan.index > first_failure_.load()) continue;
+      if (stop_.load() || (cancel_ && cancel_->load())) {
+        stop_.store(true);
+        return;
+      }
+      const Status written = write_entry(handle, plan, buffer);
+      if (!written) record_failure(plan.index, written.error());
+    }
+  }
+
+  // For a worker that first has to open its own handle on the archive.
+  void work_on_own_handle() {
+    auto handle = ZipArchive::open(archive_);
+    if (!handle) {
+      record_failure(0, handle.error());
+      return;
+    }
+    work(*handle);
+  }
+
+  Status outcome() const {
+    if (failure_) return fail(failure_->second);
+    if (stop_.load()) return fail("cancelled");
+    return {};
+  }
+
+ private:
+  Status write_entry(const ZipArchive& handle, const EntryPlan& plan, std::vector<char>& buffer) {
+    if (plan.kind == EntryKind::folder) return create_folders(plan.destination);
+    if (auto parents = create_folders(plan.destination.parent_path()); !parents) return parents;
+    auto stream = handle.open_entry(plan.index);
+    if (!stream) return fail(stream.error());
+    auto file = EntryFile::create(plan.destination, plan.executable_bits);
+    if (!file) return fail(file.error());
+    while (true) {
+      const auto got = stream->read(buffer);
+      if (!got) return fail(got.error());
+      if (*got == 0) break;
+      if (auto write = file->write({buffer.data(), *got}); !write) return write;
+      add_written(*got);
+    }
+    return file->close();
+  }
+
+  void add_written(std::uint64_t bytes) {
+    // One lock for the sum and the report keeps the reported figures rising.
+    const std::lock_guard lock(mutex_);
+    written_ += bytes;
+    report_(InstallPhase::extracting, written_, total_);
+  }
+
+  void record_failure(std::uint64_t index, std::string message) {
+    const std::lock_guard lock(mutex_);
+    if (!failure_ || index < failure_->first) {
+      failure_.emplace(index, std::move(message));
+      first_failure_.store(index);
+    }
+  }
+
+  const std::filesystem::path& archive_;
+  const std::vector<EntryPlan>& plans_;
+  const std::vector<std::size_t> order_;
+  const std::uint64_t total_;
+  const CancelFlag& cancel_;
+  const ProgressReporter& report_;
+
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> first_failure_{std::numeric_limits<std::uint64_t>::max()};
+  std::mutex mutex_;
+  std::uint64_t written_ = 0;
+  std::optional<std::pair<std::uint64_t, std::string>> failure_;
+};
+
+// Entries to write, largest first, so that one huge entry never starts last;
+// equal sizes keep the archive's order. A name listed twice is written once,
+// from its last entry, as writing them in order would leave it.
+std::vector<std::size_t> writing_order(const std::vector<EntryPlan>& plans) {
+  std::unordered_map<std::string, std::size_t> last_file;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].kind == EntryKind::file) {
+      last_file[plans[i].destination.lexically_normal().native()] = i;
+    }
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const EntryPlan& plan = plans[i];
+    if (plan.kind == EntryKind::folder ||
+        (plan.kind == EntryKind::file &&
+         last_file[plan.destination.lexically_normal().native()] == i)) {
+      order.push_back(i);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return plans[a].size > plans[b].size; });
+  return order;
+}
+
+unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
+  unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
+  workers = static_cast<unsigned>(std::min<std::size_t>(workers, entries));
+  return std::max(workers, 1u);
+}
+
+}  // namespace
+
+Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                   const CancelFlag& cancel, const ProgressReporter& report,
+                   const ExtractionOptions& options) {
+  report(InstallPhase::extracting, 0, 0);
+  // The file itself first, so that a missing or unreadable download reads as
+  // the system's failure rather than as a bad archive.
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(platform::last_os_error_text());
+  ::close(fd);
+  auto opened = ZipArchive::open(archive);
+  if (!opened) return fail("The download is not a valid zip: " + opened.error());
+  const ZipArchive& handle = *opened;
+  const std::uint64_t count = handle.entry_count();
+
+  // Size pass: every local header is where the directory says, and the sum
+  // of the sizes is known before anything is written.
+  if (auto headers = check_local_headers(archive, count); !headers) return headers;
+  std::uint64_t total = 0;
+  std::vector<char> buffer(kBufferSize);
+  std::vector<EntryPlan> plans;
+  plans.reserve(count);
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const auto info = handle.entry(index);
+    if (!info) return fail(info.error());
+    total += info->size;
+  }
+  // Every entry is judged before the first byte is written.
+  for (std::uint64_t index = 0; index < count; ++index) {
+    auto plan = plan_entry(handle, index, destination, buffer);
+    if (!plan) return fail(plan.error());
+    plans.push_back(std::move(*plan));
+  }
+  buffer = {};
+
+  if (count > 0 && cancel && cancel->load()) return fail("cancelled");
+  std::vector<std::size_t> order = writing_order(plans);
+  const unsigned workers = worker_count(options, order.size());
+  Extraction extraction(archive, plans, std::move(order), total, cancel, report);
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < workers; ++i) {
+      helpers.emplace_back([&extraction] { extraction.work_on_own_handle(); });
+    }
+    extraction.work(handle);
+  }
+  if (auto outcome = extraction.outcome(); !outcome) return outcome;
+  report(InstallPhase::extracting, total, total);
+  return {};
+}
+
+}  // namespace wexen

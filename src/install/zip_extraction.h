@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+#include "base/result.h"
+#include "install/install_job.h"
+#include "install/progress_reporter.h"
+
+namespace wexen {
+
+struct ExtractionOptions {
+  // Entries written at the same time; 0 = one per processor core. Never more
+  // than there are entries to write, never fewer than one.
+  unsigned workers = 0;
+};
+
+// Unpacks the ZIP archive at `archive` into `destination`, which exists and
+// is empty. Every entry is checked (local header, name, encryption, method,
+// link target) before the first byte is written, so an archive that is
+// refused leaves nothing behind but what the caller removes anyway. Entries
+// under "__MACOSX" and symbolic links are not written. Reports "extracting"
+// with the bytes written so far over the sum of the entries' sizes, and
+// stops with "cancelled" before starting an entry once `cancel` is set.
+// When several entries fail, the message is that of the first one in the
+// archive's own order, whatever order the workers met them in.
+Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                   const CancelFlag& cancel, const ProgressReporter& report,
+                   const ExtractionOptions& options = {});
+
+}  // namespace wexen

@@ -1,0 +1,223 @@
+#include "install/zip_local_headers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kEndOfCentralDirectory = 0x06054b50;
+constexpr std::uint32_t kZip64EndLocator = 0x07064b50;
+constexpr std::uint32_t kZip64End = 0x06064b50;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr std::size_t kCentralHeaderSize = 46;
+
+// Little-endian field readers over a byte buffer.
+std::uint64_t field(const unsigned char* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+  return value;
+}
+
+std::string inconsistent() {
+  return "invalid Zip archive: Zip archive inconsistent";
+}
+std::string bad_local_header() {
+  return "invalid Zip archive: Invalid local file header";
+}
+
+class File {
+ public:
+  explicit File(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to `size` bytes at `offset`, stopping early only at the end of
+  // the file or on an error; returns how many arrived.
+  std::size_t read_some(std::uint64_t offset, unsigned char* buffer, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got =
+          ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  // Reads exactly `size` bytes at `offset`.
+  bool read_at(std::uint64_t offset, unsigned char* buffer, std::size_t size) const {
+    return read_some(offset, buffer, size) == size;
+  }
+
+  std::uint64_t size() const {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads the central directory front to back through a small window, so that
+// an archive with a huge directory costs no more memory than one with a
+// small one.
+class SequentialReader {
+ public:
+  SequentialReader(const File& file, std::uint64_t offset) : file_(file), offset_(offset) {}
+
+  bool read(unsigned char* out, std::size_t size) {
+    while (size > 0) {
+      if (position_ == filled_) {
+        // Fill as much as the file holds; a short read near the end is fine.
+        const std::size_t got = file_.read_some(offset_, window_.data(), window_.size());
+        if (got == 0) return false;
+        offset_ += got;
+        filled_ = got;
+        position_ = 0;
+      }
+      const std::size_t take = std::min(size, filled_ - position_);
+      std::memcpy(out, window_.data() + position_, take);
+      position_ += take;
+      out += take;
+      size -= take;
+    }
+    return true;
+  }
+
+  bool skip(std::size_t size) {
+    std::array<unsigned char, 256> sink;
+    while (size > 0) {
+      const std::size_t take = std::min(size, sink.size());
+      if (!read(sink.data(), take)) return false;
+      size -= take;
+    }
+    return true;
+  }
+
+ private:
+  const File& file_;
+  std::uint64_t offset_;
+  std::array<unsigned char, 64 * 1024> window_{};
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+};
+
+struct CentralDirectory {
+  std::uint64_t offset;
+  std::uint64_t entries;
+};
+
+// Finds the end-of-central-directory record (and its zip64 form when the
+// classic fields overflow) in the archive's tail.
+Result<CentralDirectory> locate_central_directory(const File& file) {
+  const std::uint64_t size = file.size();
+  if (size < kEndRecordSize) return fail(inconsistent());
+  const std::size_t tail_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndRecordSize + kMaxCommentSize));
+  std::vector<unsigned char> tail(tail_size);
+  const std::uint64_t tail_offset = size - tail_size;
+  if (!file.read_at(tail_offset, tail.data(), tail_size)) return fail(inconsistent());
+  // The last record whose comment runs exactly to the end of the file.
+  std::optional<std::size_t> end_at;
+  for (std::size_t at = tail_size - kEndRecordSize + 1; at-- > 0;) {
+    if (field(&tail[at], 4) != kEndOfCentralDirectory) continue;
+    if (at + kEndRecordSize + field(&tail[at + 20], 2) == tail_size) {
+      end_at = at;
+      break;
+    }
+    if (!end_at) end_at = at;
+  }
+  if (!end_at) return fail(inconsistent());
+  const unsigned char* end = &tail[*end_at];
+  CentralDirectory directory{field(end + 16, 4), field(end + 10, 2)};
+  // A zip64 locator sits right before the classic record.
+  const std::uint64_t end_offset = tail_offset + *end_at;
+  if (end_offset >= 20) {
+    std::array<unsigned char, 20> locator;
+    if (file.read_at(end_offset - 20, locator.data(), locator.size()) &&
+        field(locator.data(), 4) == kZip64EndLocator) {
+      std::array<unsigned char, 56> record;
+      if (!file.read_at(field(&locator[8], 8), record.data(), record.size()) ||
+          field(record.data(), 4) != kZip64End) {
+        return fail(inconsistent());
+      }
+      directory = {field(&record[48], 8), field(&record[32], 8)};
+    }
+  }
+  return directory;
+}
+
+}  // namespace
+
+Status check_local_headers(const std::filesystem::path& archive, std::uint64_t entry_count) {
+  const File file(archive);
+  if (!file.is_open()) return fail(platform::last_os_error_text());
+  const auto directory = locate_central_directory(file);
+  if (!directory) return fail(directory.error());
+  if (directory->entries != entry_count) return fail(inconsistent());
+  SequentialReader reader(file, directory->offset);
+  for (std::uint64_t i = 0; i < entry_count; ++i) {
+    std::array<unsigned char, kCentralHeaderSize> header;
+    if (!reader.read(header.data(), header.size()) || field(header.data(), 4) != kCentralHeader) {
+      return fail(inconsistent());
+    }
+    const std::uint64_t name_size = field(&header[28], 2);
+    const std::uint64_t extra_size = field(&header[30], 2);
+    const std::uint64_t comment_size = field(&header[32], 2);
+    std::uint64_t offset = field(&header[42], 4);
+    if (!reader.skip(name_size)) return fail(inconsistent());
+    std::vector<unsigned char> extra(extra_size);
+    if (!reader.read(extra.data(), extra.size()) || !reader.skip(comment_size)) {
+      return fail(inconsistent());
+    }
+    if (offset == 0xFFFFFFFF) {
+      // The zip64 extra field holds, in this order, only the values whose
+      // classic field overflowed: uncompressed size, compressed size, offset.
+      bool found = false;
+      for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint64_t id = field(&extra[at], 2);
+        const std::size_t length = field(&extra[at + 2], 2);
+        if (at + 4 + length > extra.size()) break;
+        if (id == 0x0001) {
+          std::size_t skip = 0;
+          if (field(&header[24], 4) == 0xFFFFFFFF) skip += 8;
+          if (field(&header[20], 4) == 0xFFFFFFFF) skip += 8;
+          if (skip + 8 > length) return fail(inconsistent());
+          offset = field(&extra[at + 4 + skip], 8);
+          found = true;
+          break;
+        }
+        at += 4 + length;
+      }
+      if (!found) return fail(inconsistent());
+    }
+    std::array<unsigned char, 4> signature;
+    if (!file.read_at(offset, signature.data(), signature.size()) ||
+        field(signature.data(), 4) != kLocalHeader) {
+      return fail(bad_local_header());
+    }
+  }
+  return {};
+}
+
+}  // namespace wexen

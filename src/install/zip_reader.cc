@@ -1,0 +1,137 @@
+#include "install/zip_reader.h"
+
+#include <zip.h>
+
+#include <utility>
+
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+constexpr const char* kPasswordRequired =
+    "unsupported Zip archive: Password required to decrypt file";
+constexpr const char* kMethodNotSupported =
+    "unsupported Zip archive: Compression method not supported";
+
+}  // namespace
+
+std::string zip_error_text(const zip_error* error) {
+  const int code = zip_error_code_zip(error);
+  switch (code) {
+    case ZIP_ER_CRC:
+      return "Invalid checksum";
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+      return kPasswordRequired;
+    case ZIP_ER_WRONGPASSWD:
+      return "provided password is incorrect";
+    case ZIP_ER_COMPNOTSUPP:
+      return kMethodNotSupported;
+    case ZIP_ER_NOENT:
+      return "specified file not found in archive";
+    default:
+      break;
+  }
+  // A failed read or seek of the archive file is the system's failure.
+  if (zip_error_system_type(error) == ZIP_ET_SYS) {
+    const int system_code = zip_error_code_system(error);
+    return system_code != 0 ? platform::os_error_text(system_code) : "i/o error";
+  }
+  zip_error_t copy;
+  zip_error_init_with_code(&copy, code);
+  std::string detail = zip_error_strerror(&copy);
+  zip_error_fini(&copy);
+  if (code == ZIP_ER_MULTIDISK || code == ZIP_ER_OPNOTSUPP) {
+    return "unsupported Zip archive: " + detail;
+  }
+  return "invalid Zip archive: " + detail;
+}
+
+ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& other) noexcept {
+  std::swap(file_, other.file_);
+  return *this;
+}
+
+ZipEntryStream::~ZipEntryStream() {
+  if (file_) zip_fclose(file_);
+}
+
+Result<std::size_t> ZipEntryStream::read(std::span<char> buffer) {
+  std::size_t filled = 0;
+  // libzip may hand back less than asked for; keep reading so that every
+  // write to disk is as large as the buffer allows.
+  while (filled < buffer.size()) {
+    const zip_int64_t got = zip_fread(file_, buffer.data() + filled, buffer.size() - filled);
+    if (got < 0) return fail(zip_error_text(zip_file_get_error(file_)));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_text(&error);
+    zip_error_fini(&error);
+    return fail(std::move(text));
+  }
+  return ZipArchive(archive);
+}
+
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept
+    : archive_(std::exchange(other.archive_, nullptr)) {}
+
+ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
+  std::swap(archive_, other.archive_);
+  return *this;
+}
+
+ZipArchive::~ZipArchive() {
+  // Read-only: nothing to write back.
+  if (archive_) zip_discard(archive_);
+}
+
+std::uint64_t ZipArchive::entry_count() const {
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
+Result<ZipEntryInfo> ZipArchive::entry(std::uint64_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, index, 0, &stat) != 0) {
+    return fail(zip_error_text(zip_get_error(archive_)));
+  }
+  ZipEntryInfo info;
+  info.name = stat.name ? stat.name : "";
+  info.size = stat.size;
+  info.method = static_cast<std::uint16_t>(stat.comp_method);
+  info.encrypted = stat.encryption_method != ZIP_EM_NONE;
+  if (zip_file_get_external_attributes(archive_, index, 0, &info.host_system,
+                                       &info.external_attributes) != 0) {
+    return fail(zip_error_text(zip_get_error(archive_)));
+  }
+  return info;
+}
+
+Result<ZipEntryStream> ZipArchive::open_entry(std::uint64_t index) const {
+  const auto info = entry(index);
+  if (!info) return fail(info.error());
+  if (info->encrypted) return fail(kPasswordRequired);
+  if (info->method != ZIP_CM_STORE && info->method != ZIP_CM_DEFLATE) {
+    return fail(kMethodNotSupported);
+  }
+  zip_file_t* file = zip_fopen_index(archive_, index, 0);
+  if (!file) return fail(zip_error_text(zip_get_error(archive_)));
+  return ZipEntryStream(file);
+}
+
+}  // namespace wexen

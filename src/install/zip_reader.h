@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/result.h"
+
+struct zip;
+struct zip_file;
+struct zip_error;
+
+namespace wexen {
+
+// What the extraction needs to know of one archive entry, read from the
+// central directory.
+struct ZipEntryInfo {
+  std::string name;        // as stored; CP437 names are converted to UTF-8
+  std::uint64_t size = 0;  // uncompressed, bytes
+  std::uint16_t method = 0;
+  bool encrypted = false;
+  std::uint8_t host_system = 0;           // 3 = Unix
+  std::uint32_t external_attributes = 0;  // Unix mode in the upper 16 bits on Unix hosts
+};
+
+// The reader's error texts, as the player sees them: "Invalid checksum",
+// "invalid Zip archive: ...", "unsupported Zip archive: ...", or the
+// system's text for a failed read.
+std::string zip_error_text(const zip_error* error);
+
+// Streams the data of one entry; the CRC-32 is checked when the end is reached.
+class ZipEntryStream {
+ public:
+  ZipEntryStream(ZipEntryStream&&) noexcept;
+  ZipEntryStream& operator=(ZipEntryStream&&) noexcept;
+  ~ZipEntryStream();
+
+  // Fills as much of `buffer` as the entry still holds; 0 at the end.
+  Result<std::size_t> read(std::span<char> buffer);
+
+ private:
+  friend class ZipArchive;
+  explicit ZipEntryStream(zip_file* file) : file_(file) {}
+  zip_file* file_;
+};
+
+// One read-only handle on an archive. A handle is used by one thread at a
+// time; parallel readers open their own.
+class ZipArchive {
+ public:
+  // Fails with the reader's error text.
+  static Result<ZipArchive> open(const std::filesystem::path& path);
+
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  std::uint64_t entry_count() const;
+  Result<ZipEntryInfo> entry(std::uint64_t index) const;
+
+  // Refuses encrypted entries and methods other than stored and deflate
+  // before any data is read.
+  Result<ZipEntryStream> open_entry(std::uint64_t index) const;
+
+ private:
+  explicit ZipArchive(zip* archive) : archive_(archive) {}
+  zip* archive_;
+};
+
+}  // namespace wexen
