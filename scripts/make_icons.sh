@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Renders the product icons from icons/icon.svg (the source drawing): the
+# PNG sizes of the bundle, the Windows .ico and the macOS .icns. The outputs
+# are committed; run this after changing the drawing.
+set -euo pipefail
+cd "$(dirname "$0")/../icons"
+for p in librsvg2-bin icnsutils imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+    apt-get install -y -qq --no-install-recommends "$p" >/dev/null
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for size in 16 32 48 128 256 512; do
+  rsvg-convert -w "$size" -h "$size" icon.svg -o "$work/$size.png"
+done
+cp "$work/32.png" 32x32.png
+cp "$work/128.png" 128x128.png
+cp "$work/256.png" 128x128@2x.png
+convert "$work/16.png" "$work/32.png" "$work/48.png" "$work/256.png" icon.ico
+png2icns icon.icns "$work/16.png" "$work/32.png" "$work/128.png" "$work/256.png" "$work/512.png" >/dev/null
