@@ -1,0 +1,115 @@
+#include "support/net/https_server.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/net/child_process.h"
+
+namespace wexen::test::net {
+namespace {
+
+std::filesystem::path server_script() {
+  return std::filesystem::path(WEXEN_SOURCE_DIR) / "tests" / "support" / "net" /
+         "https_server.py";
+}
+
+void write_atomically(const std::filesystem::path& path, const std::string& text) {
+  const auto temp = path.string() + ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + temp);
+  }
+  std::filesystem::rename(temp, path);  // the server never sees half a file
+}
+
+}  // namespace
+
+HttpsServer::HttpsServer() : HttpsServer(Options{}) {}
+
+HttpsServer::HttpsServer(Options options)
+    : options_(std::move(options)),
+      ca_(folder_ / "ca"),
+      routes_file_(folder_ / "routes.json"),
+      log_file_(folder_ / "requests.jsonl") {
+  const auto certificate = ca_.issue("server", options_.hosts);
+  write_atomically(routes_file_, routes_.dump());
+  std::ofstream(log_file_).flush();
+
+  std::vector<std::string> argv = options_.command_prefix;
+  const std::vector<std::string> command{python3(),
+                                         server_script().string(),
+                                         "--cert",
+                                         certificate.cert.string(),
+                                         "--key",
+                                         certificate.key.string(),
+                                         "--routes",
+                                         routes_file_.string(),
+                                         "--log",
+                                         log_file_.string(),
+                                         "--host",
+                                         options_.listen_host,
+                                         "--port",
+                                         std::to_string(options_.listen_port),
+                                         "--parent",
+                                         std::to_string(getpid())};
+  argv.insert(argv.end(), command.begin(), command.end());
+  const SpawnedChild child = spawn_with_stdout_pipe(argv);
+  if (child.pid <= 0) throw std::runtime_error("could not start the test HTTPS server");
+  pid_ = child.pid;
+  const std::string line = read_line(child.stdout_fd, 20000);
+  close(child.stdout_fd);
+  if (!line.starts_with("port ")) {
+    stop();
+    throw std::runtime_error("the test HTTPS server did not start");
+  }
+  port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+}
+
+HttpsServer::~HttpsServer() { stop(); }
+
+void HttpsServer::stop() {
+  stop_child(pid_);
+  pid_ = -1;
+}
+
+std::map<std::string, std::string> HttpsServer::connect_to() const {
+  std::map<std::string, std::string> map;
+  for (const auto& host : options_.hosts) {
+    // IPv6 literals are written in brackets in this list.
+    const std::string name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const std::string& listen = options_.listen_host;
+    const std::string address = listen.find(':') != std::string::npos ? "[" + listen + "]" : listen;
+    map[name + ":443"] = address + ":" + std::to_string(port_);
+  }
+  return map;
+}
+
+void HttpsServer::route(const std::string& path, nlohmann::json spec) {
+  std::lock_guard lock(routes_mutex_);
+  routes_[path] = std::move(spec);
+  write_atomically(routes_file_, routes_.dump());
+}
+
+std::vector<nlohmann::json> HttpsServer::requests() const {
+  std::vector<nlohmann::json> entries;
+  std::ifstream in(log_file_);
+  std::string line;
+  while (std::getline(in, line)) {
+    // A line still being written has no newline yet and fails to parse.
+    auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::string generated_body(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i % 251);
+  return body;
+}
+
+}  // namespace wexen::test::net
