@@ -53,9 +53,7 @@ class LibraryHandler {
 
   // Only a number written with a minus sign arrives here, including "-0":
   // stored numbers are unsigned, so every signed form is refused.
-  bool number_integer(json::number_integer_t) {
-    return skipping() || scalar_ignored_or_refused();
-  }
+  bool number_integer(json::number_integer_t) { return skipping() || scalar_ignored_or_refused(); }
 
   bool number_unsigned(json::number_unsigned_t value) {
     if (skipping()) return true;
@@ -251,6 +249,10 @@ class LibraryHandler {
 }  // namespace
 
 std::optional<LibraryMap> parse_library(std::string_view bytes) {
+  // nlohmann's lexer takes a NUL byte for the end of the input, which would
+  // let anything after one pass as absent. A raw NUL is valid nowhere in
+  // JSON text (neither whitespace nor allowed inside a string).
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   LibraryHandler handler;
   bool accepted = false;
   try {

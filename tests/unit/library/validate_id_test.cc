@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "library/game_paths.h"
+#include "library/validate_id.h"
+
+namespace wexen {
+namespace {
+
+TEST(ValidateId, IdentifierRule) {
+  struct Case {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {std::string(128, 'a'), true},
+      {std::string(129, 'a'), false},
+      {"", false},
+      {"a", true},
+      {"Game-1.2_beta+7", true},
+      {"+-._", true},
+      {".hidden", false},
+      {".", false},
+      {"..", false},
+      {"a.", true},
+      {"has space", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"c:", false},
+      {"caf\u00e9", false},
+      {"\u30b2\u30fc\u30e0", false},
+      {std::string("a\0b", 3), false},
+      {"a\tb", false},
+      {"a*b", false},
+  };
+  for (const Case& c : cases) {
+    const Status result = validate_id(c.text, "slug");
+    EXPECT_EQ(result.has_value(), c.accepted) << c.text;
+    if (!result) {
+      EXPECT_EQ(result.error(), "Invalid slug") << c.text;
+    }
+  }
+}
+
+TEST(ValidateId, LabelNamesTheText) {
+  EXPECT_EQ(validate_id("a b", "game id").error(), "Invalid game id");
+  EXPECT_EQ(validate_id("", "version").error(), "Invalid version");
+}
+
+TEST(GamePaths, OnlyJoin) {
+  const InstalledGame record{"g-1", "s", "t", "2.0", "/elsewhere", "run", 0, 0, std::nullopt};
+  EXPECT_EQ(game_dir("/data", "g-1"), "/data/games/g-1");
+  EXPECT_EQ(install_dir("/data", record), "/data/games/g-1/2.0");
+}
+
+}  // namespace
+}  // namespace wexen
