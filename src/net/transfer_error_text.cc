@@ -23,6 +23,28 @@ std::string with_detail(std::string text, std::string_view detail) {
   return text;
 }
 
+// The system's text for a failed send or receive. libcurl may overwrite its
+// recorded errno while closing the connection (a reset often leaves EPIPE
+// from the attempted TLS goodbye), so its own message, taken when the
+// failure happened, is read first: "Recv failure: <text>" or
+// "OpenSSL SSL_read: <...>, errno <n>".
+std::string socket_error(std::string text, const TransferFailure& f) {
+  std::string_view detail = f.detail;
+  for (std::string_view prefix : {"Recv failure: ", "Send failure: "}) {
+    if (detail.starts_with(prefix)) {
+      detail.remove_prefix(prefix.size());
+      return with_detail(std::move(text), detail);
+    }
+  }
+  if (const auto at = detail.rfind(", errno "); at != std::string_view::npos) {
+    const std::string number(detail.substr(at + 8));
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+      return with_os_error(std::move(text), std::stol(number));
+    }
+  }
+  return with_os_error(std::move(text), f.os_errno);
+}
+
 }  // namespace
 
 std::string transfer_error_text(const TransferFailure& f) {
@@ -53,9 +75,9 @@ std::string transfer_error_text(const TransferFailure& f) {
     case CURLE_SSL_ISSUER_ERROR:
       return with_detail("secure connection to " + host + " failed", f.detail);
     case CURLE_SEND_ERROR:
-      return with_os_error("connection to " + host + " lost while sending", f.os_errno);
+      return socket_error("connection to " + host + " lost while sending", f);
     case CURLE_RECV_ERROR:
-      return with_os_error("connection to " + host + " lost while receiving", f.os_errno);
+      return socket_error("connection to " + host + " lost while receiving", f);
     case CURLE_PARTIAL_FILE:
       return "the connection closed before the whole response arrived";
     case CURLE_GOT_NOTHING:
