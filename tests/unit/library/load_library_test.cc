@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "library/library_file_io.h"
+#include "library/library_reader.h"
+#include "library/library_records.h"
 #include "library/load_library.h"
+#include "support/library/sample_games.h"
 #include "support/temp_dir.h"
 
 namespace wexen {
@@ -53,6 +56,16 @@ TEST(LoadLibrary, InvalidOrUnreadableFileGivesEmptyLibraryAndStaysUntouched) {
   shared = load_library_at(temp.path());
   ASSERT_TRUE(shared.has_value()) << shared.error();
   EXPECT_TRUE((*shared)->library.games.empty());
+}
+
+TEST(LoadLibrary, IgnoredFileIsReplacedByTheNextSave) {
+  test::TempDir temp;
+  write_text(temp / "library.json", R"({"games":{"old":{"gameId":"old","sizeOnDisk":-1}}})");
+  auto shared = load_library_at(temp.path());
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  ASSERT_TRUE(record_install(**shared, test::sample_game("new")).has_value());
+  EXPECT_EQ(parse_library(read_whole_file(temp / "library.json").value_or("")),
+            (LibraryMap{{"new", test::sample_game("new")}}));
 }
 
 TEST(LoadLibrary, FolderBlockedByAFileGivesTheOsError) {
