@@ -1,0 +1,107 @@
+#include "url/url_pattern_canonicalize.h"
+
+#include "url/percent_encoding.h"
+#include "url/special_schemes.h"
+#include "url/url.h"
+#include "url/utf8.h"
+
+namespace wexen::url {
+
+namespace {
+
+std::unexpected<std::string> invalid(std::string_view component, std::string_view value) {
+  return fail("Invalid " + std::string(component) + " \"" + std::string(value) + "\"");
+}
+
+// A URL record to run the parser against. Its scheme decides the encode set
+// and default port that the parser applies; "dummy" stands for a URL that
+// is not special.
+Url dummy_url(std::string_view text) { return *parse(text); }
+
+}  // namespace
+
+Result<std::string> canonicalize_protocol(std::string_view value) {
+  if (value.empty()) return std::string();
+  // The scheme setter's restrictions do not apply here, so the protocol is
+  // parsed as the scheme of a whole URL.
+  const auto parsed = parse(std::string(value) + "://dummy.test");
+  if (!parsed) return invalid("protocol", value);
+  return parsed->scheme();
+}
+
+Result<std::string> canonicalize_username(std::string_view value) {
+  if (value.empty()) return std::string();
+  return percent_encode(utf8_with_replacement(value), EncodeSet::userinfo);
+}
+
+Result<std::string> canonicalize_password(std::string_view value) {
+  if (value.empty()) return std::string();
+  return percent_encode(utf8_with_replacement(value), EncodeSet::userinfo);
+}
+
+Result<std::string> canonicalize_hostname(std::string_view value) {
+  if (value.empty()) return std::string();
+  // A special URL, so that the host gets the domain rules (IDNA, forbidden
+  // code points, IPv4 forms) that the URLs it is matched against got.
+  Url url = dummy_url("https://dummy.invalid/");
+  if (!basic_parse(value, nullptr, url, State::hostname)) return invalid("hostname", value);
+  return url.hostname();
+}
+
+Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
+  std::string result;
+  for (char c : value) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '[' && c != ']' && c != ':') return invalid("IPv6 hostname", value);
+    result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  return result;
+}
+
+Result<std::string> canonicalize_port(std::string_view value,
+                                      std::optional<std::string_view> protocol) {
+  if (value.empty()) return std::string();
+  Url url = protocol && is_special_scheme(*protocol)
+                ? dummy_url(std::string(*protocol) + "://dummy.invalid/")
+                : dummy_url("dummy://dummy.invalid/");
+  if (!basic_parse(value, nullptr, url, State::port)) return invalid("port", value);
+  return url.port();
+}
+
+Result<std::string> canonicalize_pathname(std::string_view value) {
+  if (value.empty()) return std::string();
+  // The parser would make a pathname start with "/"; a piece in the middle
+  // of a pattern must not get one, so it is given a "/-" of its own that is
+  // cut off again (the "-" keeps a leading "." from reading as "/.").
+  const bool leading_slash = value.front() == '/';
+  std::string modified = leading_slash ? "" : "/-";
+  modified += value;
+  Url url;  // a new URL record: no scheme, not special
+  if (!basic_parse(modified, nullptr, url, State::path_start)) return invalid("pathname", value);
+  std::string result = url.pathname();
+  if (!leading_slash) result.erase(0, 2);
+  return result;
+}
+
+Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url("dummy:");
+  if (!basic_parse(value, nullptr, url, State::opaque_path)) return invalid("pathname", value);
+  return url.pathname();
+}
+
+Result<std::string> canonicalize_search(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url("dummy:?");
+  if (!basic_parse(value, nullptr, url, State::query)) return invalid("search", value);
+  return url.query().value_or("");
+}
+
+Result<std::string> canonicalize_hash(std::string_view value) {
+  if (value.empty()) return std::string();
+  Url url = dummy_url("dummy:#");
+  if (!basic_parse(value, nullptr, url, State::fragment)) return invalid("hash", value);
+  return url.fragment().value_or("");
+}
+
+}  // namespace wexen::url

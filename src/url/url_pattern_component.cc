@@ -1,0 +1,33 @@
+#include "url/url_pattern_component.h"
+
+#include "url/url_pattern_unicode.h"
+
+namespace wexen::url {
+
+Result<UrlPatternComponent> compile_component(std::string_view input,
+                                              const EncodingCallback& encode,
+                                              const PatternOptions& options) {
+  auto parts = parse_pattern_string(to_code_points(input), options, encode);
+  if (!parts) return std::unexpected(parts.error());
+  UrlPatternComponent component;
+  for (const Part& part : *parts) {
+    if (part.type == PartType::regexp) return fail(std::string(kRegexpGroupsUnsupported));
+    if (part.type != PartType::fixed_text) component.group_names.push_back(part.name);
+  }
+  component.pattern_string = generate_pattern_string(*parts, options);
+  component.matcher = PartMatcher(*parts, options);
+  return component;
+}
+
+bool protocol_component_matches_special_scheme(const UrlPatternComponent& protocol) {
+  for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    if (protocol.matcher.exec(scheme)) return true;
+  }
+  return false;
+}
+
+PatternOptions default_options() { return PatternOptions{"", "", false}; }
+PatternOptions hostname_options() { return PatternOptions{".", "", false}; }
+PatternOptions pathname_options() { return PatternOptions{"/", "/", false}; }
+
+}  // namespace wexen::url
