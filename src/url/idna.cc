@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "url/code_points.h"
+#include "url/idna_mapping_updates.h"
 #include "url/utf8.h"
 
 namespace wexen::url {
@@ -47,17 +48,35 @@ constexpr std::uint32_t kHyphenErrors =
 constexpr std::uint32_t kDnsLengthErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
-}  // namespace
+bool is_ascii(std::string_view text) {
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) > 0x7F) return false;
+  }
+  return true;
+}
 
-std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
+bool has_forbidden_domain_code_point(std::string_view text) {
+  for (char ch : text) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) return true;
+  }
+  return false;
+}
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) ch = static_cast<char>(to_ascii_lower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+// UTS #46 ToASCII with the web's flags; nothing for a failure value.
+std::optional<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
   const UIDNA* idna = idna_instance(be_strict);
   if (idna == nullptr) return std::nullopt;
   // ICU reads ill-formed UTF-8 as U+FFFD itself; replacing first keeps the
-  // behaviour independent of that and of its length limits for odd input.
-  const std::string input = utf8_with_replacement(domain);
+  // behaviour independent of that.
+  const std::string input = apply_idna_mapping_updates(utf8_with_replacement(domain));
   if (input.size() > static_cast<std::size_t>(INT32_MAX / 4)) return std::nullopt;
 
-  // 1. UTS #46 ToASCII.
   std::string result(input.size() * 2 + 16, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
@@ -76,21 +95,33 @@ std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_stri
   if (U_FAILURE(status)) return std::nullopt;
   result.resize(static_cast<std::size_t>(length));
 
-  // 2. A failure value. CheckHyphens is always false here, VerifyDnsLength
-  // follows beStrict.
+  // CheckHyphens is always false here; VerifyDnsLength follows beStrict.
   std::uint32_t errors = info.errors & ~kHyphenErrors;
   if (!be_strict) errors &= ~kDnsLengthErrors;
   if (errors != 0) return std::nullopt;
+  return result;
+}
 
-  if (!be_strict) {
-    // 3. An empty result.
-    if (result.empty()) return std::nullopt;
-    // 4. A forbidden domain code point left in the result.
-    for (char ch : result) {
-      if (is_forbidden_domain_code_point(static_cast<unsigned char>(ch))) return std::nullopt;
-    }
+}  // namespace
+
+std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
+  // 1. UTS #46 ToASCII.
+  std::optional<std::string> result = uts46_to_ascii(domain, be_strict);
+  // 2. A failure value fails, except that an all-ASCII domain without
+  // forbidden code points is taken as it is, lower-cased: browsers load
+  // such hosts (bogus "xn--" labels included) and the web depends on it.
+  if (!result) {
+    if (!be_strict && is_ascii(domain) && !has_forbidden_domain_code_point(domain))
+      return ascii_lowercase(domain);
+    return std::nullopt;
   }
-  // 5.
+  if (!be_strict) {
+    // 3.1. An empty result.
+    if (result->empty()) return std::nullopt;
+    // 3.2. A forbidden domain code point left in the result.
+    if (has_forbidden_domain_code_point(*result)) return std::nullopt;
+  }
+  // 4.
   return result;
 }
 
