@@ -1,0 +1,126 @@
+#include "update/installer_package.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+namespace wexen::update {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMsiMagic = {0xD0, 0xCF, 0x11, 0xE0,
+                                                   0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::string_view kExeMagic = "MZ";
+constexpr std::string_view kDebMagic = "!<arch>\n";
+constexpr std::string_view kZipMagic = "PK\x03\x04";
+constexpr std::string_view kInvalidFormat = "invalid updater binary format";
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()), prefix);
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+  return starts_with(bytes, std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()),
+                                      prefix.size()));
+}
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+std::string archive_error(zip_error_t* error) {
+  return "The update archive could not be read: " + std::string(zip_error_strerror(error));
+}
+
+// Reads a whole entry; libzip checks its CRC-32 when the end is reached.
+Result<std::vector<std::uint8_t>> read_entry(zip_t* archive, zip_uint64_t index) {
+  Entry entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return fail(archive_error(zip_get_error(archive)));
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 64 * 1024> chunk;
+  while (true) {
+    const zip_int64_t count = zip_fread(entry.get(), chunk.data(), chunk.size());
+    if (count < 0) return fail(archive_error(zip_file_get_error(entry.get())));
+    if (count == 0) return bytes;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+  }
+}
+
+// Only the first bytes are needed to tell whether an entry is an installer.
+Result<std::optional<InstallerKind>> entry_kind(zip_t* archive, zip_uint64_t index) {
+  Entry entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return fail(archive_error(zip_get_error(archive)));
+  std::array<std::uint8_t, kMsiMagic.size()> head{};
+  const zip_int64_t count = zip_fread(entry.get(), head.data(), head.size());
+  if (count < 0) return fail(archive_error(zip_file_get_error(entry.get())));
+  return installer_kind_of(std::span(head).first(static_cast<std::size_t>(count)));
+}
+
+Result<InstallerPackage> unpack_zip(const std::vector<std::uint8_t>& download) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(download.data(), download.size(), 0, &error);
+  if (source == nullptr) {
+    std::string message = archive_error(&error);
+    zip_error_fini(&error);
+    return fail(message);
+  }
+  Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!archive) {
+    zip_source_free(source);
+    std::string message = archive_error(&error);
+    zip_error_fini(&error);
+    return fail(message);
+  }
+  zip_error_fini(&error);
+
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(archive.get(), index, 0);
+    if (name == nullptr || std::string_view(name).ends_with('/')) continue;  // a folder
+    auto kind = entry_kind(archive.get(), index);
+    if (!kind) return fail(kind.error());
+    if (!*kind) continue;
+    auto bytes = read_entry(archive.get(), index);
+    if (!bytes) return fail(bytes.error());
+    return InstallerPackage{**kind, std::move(*bytes)};
+  }
+  return fail(std::string(kInvalidFormat));
+}
+
+}  // namespace
+
+std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> bytes) {
+  if (starts_with(bytes, kMsiMagic)) return InstallerKind::msi;
+  if (starts_with(bytes, kExeMagic)) return InstallerKind::exe;
+  if (starts_with(bytes, kDebMagic)) return InstallerKind::deb;
+  return std::nullopt;
+}
+
+Result<InstallerPackage> unpack_installer(std::vector<std::uint8_t> download) {
+  if (auto kind = installer_kind_of(download)) return InstallerPackage{*kind, std::move(download)};
+  if (starts_with(download, kZipMagic)) return unpack_zip(download);
+  return fail(std::string(kInvalidFormat));
+}
+
+std::string_view installer_file_name(InstallerKind kind) {
+  switch (kind) {
+    case InstallerKind::msi:
+      return "wexen-store-update.msi";
+    case InstallerKind::exe:
+      return "wexen-store-update.exe";
+    case InstallerKind::deb:
+      return "wexen-store-update.deb";
+  }
+  return "wexen-store-update";
+}
+
+}  // namespace wexen::update

@@ -1,0 +1,172 @@
+#include "update/minisign.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace wexen::update {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kKeyLineBytes = 2 + 8 + 32;
+constexpr std::size_t kSignatureLineBytes = 2 + 8 + 64;
+
+const std::string kBadKey = "The updater public key is not valid: ";
+const std::string kBadSignature = "The update signature is not valid: ";
+
+bool init_sodium() {
+  // Safe to call from several threads and more than once.
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// Standard base64 with padding. `ignore` lists characters skipped inside the
+// text (line breaks of wrapped base64).
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text,
+                                                       const char* ignore = nullptr) {
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), ignore, &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  out.resize(length);
+  return out;
+}
+
+// The lines of a decoded file, without line ends ("\n" or "\r\n"); a final
+// line end does not start another line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Decodes the outer base64 layer into the text of the file it carries.
+std::optional<std::string> decode_file_text(std::string_view base64_text) {
+  auto bytes = decode_base64(trim(base64_text), "\r\n");
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool starts_with_tag(const std::vector<std::uint8_t>& bytes, std::string_view tag) {
+  return bytes.size() >= tag.size() && std::memcmp(bytes.data(), tag.data(), tag.size()) == 0;
+}
+
+}  // namespace
+
+Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_text) {
+  auto text = decode_file_text(base64_text);
+  if (!text) return fail(kBadKey + "it is not base64 text");
+  const std::vector<std::string_view> lines = split_lines(*text);
+  if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix)) {
+    return fail(kBadKey + "expected a comment line and a key line");
+  }
+  auto key_line = decode_base64(lines[1]);
+  if (!key_line || key_line->size() != kKeyLineBytes) {
+    return fail(kBadKey + "the key line is not a base64 minisign key");
+  }
+  if (!starts_with_tag(*key_line, "Ed")) return fail(kBadKey + "unsupported key algorithm");
+  MinisignPublicKey key;
+  std::copy_n(key_line->begin() + 2, key.key_id.size(), key.key_id.begin());
+  std::copy_n(key_line->begin() + 2 + key.key_id.size(), key.key.size(), key.key.begin());
+  return key;
+}
+
+Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text) {
+  auto text = decode_file_text(base64_text);
+  if (!text) return fail(kBadSignature + "it is not base64 text");
+  const std::vector<std::string_view> lines = split_lines(*text);
+  if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) ||
+      !lines[2].starts_with(kTrustedPrefix)) {
+    return fail(kBadSignature +
+                "expected an untrusted comment, a signature, a trusted comment and a global "
+                "signature");
+  }
+
+  auto signature_line = decode_base64(lines[1]);
+  if (!signature_line || signature_line->size() != kSignatureLineBytes) {
+    return fail(kBadSignature + "the signature line is not a base64 minisign signature");
+  }
+  MinisignSignature signature;
+  if (starts_with_tag(*signature_line, "ED")) {
+    signature.prehashed = true;
+  } else if (!starts_with_tag(*signature_line, "Ed")) {
+    return fail(kBadSignature + "unsupported signature algorithm");
+  }
+  std::copy_n(signature_line->begin() + 2, signature.key_id.size(), signature.key_id.begin());
+  std::copy_n(signature_line->begin() + 2 + signature.key_id.size(), signature.signature.size(),
+              signature.signature.begin());
+
+  signature.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  auto global = decode_base64(lines[3]);
+  if (!global || global->size() != signature.global_signature.size()) {
+    return fail(kBadSignature + "the global signature is not 64 bytes of base64");
+  }
+  std::ranges::copy(*global, signature.global_signature.begin());
+  return signature;
+}
+
+Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignature& signature,
+                       const MinisignPublicKey& key) {
+  if (!init_sodium()) return fail("The signature could not be checked: libsodium did not start");
+  if (signature.key_id != key.key_id) {
+    return fail("The signature was created with a different key than the one provided");
+  }
+
+  // The signed message is the file itself, or its unkeyed BLAKE2b-512 digest.
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  std::span<const std::uint8_t> message = data;
+  if (signature.prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    crypto_generichash_update(&state, data.data(), data.size());
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    message = digest;
+  }
+  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                  key.key.data()) != 0) {
+    return fail("The signature verification failed");
+  }
+
+  // The global signature binds the trusted comment to this signature.
+  std::vector<std::uint8_t> global_message(signature.signature.begin(),
+                                           signature.signature.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0) {
+    return fail("The trusted comment of the signature was altered: its global signature does "
+                "not verify");
+  }
+  return {};
+}
+
+Status verify_update_signature(std::span<const std::uint8_t> data,
+                               std::string_view signature_base64, std::string_view pubkey_base64) {
+  auto key = parse_minisign_public_key(pubkey_base64);
+  if (!key) return fail(key.error());
+  auto signature = parse_minisign_signature(signature_base64);
+  if (!signature) return fail(signature.error());
+  return verify_minisign(data, *signature, *key);
+}
+
+}  // namespace wexen::update

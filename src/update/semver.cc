@@ -1,0 +1,165 @@
+#include "update/semver.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+
+namespace wexen::update {
+namespace {
+
+// Joins pieces by appending; GCC 12 warns falsely (-Wrestrict) about some
+// chains of std::string operator+ with literals.
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_identifier_char(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+}
+
+bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+
+std::vector<std::string_view> split_dots(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = text.find('.', start);
+    parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
+    if (dot == std::string_view::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+// <numeric identifier> of the core: "0" or a non-zero digit followed by digits.
+Result<std::uint64_t> parse_core_number(std::string_view text, std::string_view name) {
+  if (text.empty() || !all_digits(text)) {
+    return fail(concat({"the ", name, " version must be a number"}));
+  }
+  if (text.size() > 1 && text.front() == '0') {
+    return fail(concat({"the ", name, " version must not have leading zeros"}));
+  }
+  std::uint64_t value = 0;
+  for (char c : text) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      return fail(concat({"the ", name, " version is too large"}));
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Dot-separated identifiers of a pre-release (numeric ones without leading
+// zeros) or of build metadata (any non-empty run of [0-9A-Za-z-]).
+Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
+  const std::string_view what = pre_release ? "pre-release" : "build metadata";
+  std::vector<std::string> identifiers;
+  for (std::string_view part : split_dots(text)) {
+    if (part.empty()) return fail(concat({"the ", what, " has an empty identifier"}));
+    if (!std::ranges::all_of(part, is_identifier_char)) {
+      return fail(concat({"the ", what, " may hold only ASCII letters, digits and \"-\""}));
+    }
+    if (pre_release && part.size() > 1 && part.front() == '0' && all_digits(part)) {
+      return fail("numeric pre-release identifiers must not have leading zeros");
+    }
+    identifiers.emplace_back(part);
+  }
+  return identifiers;
+}
+
+// Numeric identifiers compare as numbers; without leading zeros the longer
+// one is the larger, so no conversion (and no overflow) is needed.
+std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
+  const bool a_numeric = all_digits(a);
+  const bool b_numeric = all_digits(b);
+  if (a_numeric && b_numeric) return compare_numeric(a, b);
+  // Numeric identifiers have lower precedence than alphanumeric ones.
+  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less
+                                               : std::strong_ordering::greater;
+  // Alphanumeric identifiers compare lexically in ASCII order.
+  return a.compare(b) <=> 0;
+}
+
+std::string join_dots(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '.';
+    out += part;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SemVer::to_string() const {
+  std::string out =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  if (!pre_release.empty()) out.append("-").append(join_dots(pre_release));
+  if (!build.empty()) out.append("+").append(join_dots(build));
+  return out;
+}
+
+Result<SemVer> parse_semver(std::string_view text) {
+  if (text.empty()) return fail("the version is empty");
+  SemVer version;
+
+  // The build part starts at the first "+"; the pre-release at the first "-"
+  // before it (identifiers may contain "-" themselves).
+  std::string_view rest = text;
+  if (const std::size_t plus = rest.find('+'); plus != std::string_view::npos) {
+    auto build = parse_identifiers(rest.substr(plus + 1), false);
+    if (!build) return fail(build.error());
+    version.build = std::move(*build);
+    rest = rest.substr(0, plus);
+  }
+  if (const std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
+    auto pre = parse_identifiers(rest.substr(dash + 1), true);
+    if (!pre) return fail(pre.error());
+    version.pre_release = std::move(*pre);
+    rest = rest.substr(0, dash);
+  }
+
+  const std::vector<std::string_view> core = split_dots(rest);
+  if (core.size() != 3) return fail("the version must have three numbers: major.minor.patch");
+  auto major = parse_core_number(core[0], "major");
+  if (!major) return fail(major.error());
+  auto minor = parse_core_number(core[1], "minor");
+  if (!minor) return fail(minor.error());
+  auto patch = parse_core_number(core[2], "patch");
+  if (!patch) return fail(patch.error());
+  version.major = *major;
+  version.minor = *minor;
+  version.patch = *patch;
+  return version;
+}
+
+std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
+  // 1. Major, minor and patch compare numerically, in that order.
+  if (auto order = a.major <=> b.major; order != 0) return order;
+  if (auto order = a.minor <=> b.minor; order != 0) return order;
+  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  // 2. A pre-release version has lower precedence than the normal version.
+  if (a.pre_release.empty() || b.pre_release.empty()) {
+    return a.pre_release.empty() <=> b.pre_release.empty();
+  }
+  // 3. Otherwise identifiers compare left to right; a larger set of fields
+  //    wins when all the preceding ones are equal.
+  const std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (auto order = compare_identifier(a.pre_release[i], b.pre_release[i]); order != 0) {
+      return order;
+    }
+  }
+  return a.pre_release.size() <=> b.pre_release.size();
+}
+
+}  // namespace wexen::update
