@@ -30,8 +30,7 @@ std::string_view trim_whitespace(std::string_view text) {
   return text;
 }
 
-std::optional<std::string> find_header(const std::vector<Header>& headers,
-                                       std::string_view name) {
+std::optional<std::string> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (equals_ignoring_case(key, name)) return value;
   }
@@ -249,9 +248,11 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
   set(CURLOPT_PREREQFUNCTION, &on_request_ready);
   set(CURLOPT_XFERINFOFUNCTION, &on_progress);
   if (o.user_agent) set(CURLOPT_USERAGENT, o.user_agent->c_str());
-  if (o.connect_timeout) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout->count()));
+  if (o.connect_timeout)
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout->count()));
   if (o.total_timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(o.total_timeout->count()));
-  if (o.receive_buffer_bytes != 0) set(CURLOPT_BUFFERSIZE, static_cast<long>(o.receive_buffer_bytes));
+  if (o.receive_buffer_bytes != 0)
+    set(CURLOPT_BUFFERSIZE, static_cast<long>(o.receive_buffer_bytes));
   if (!o.ca_file.empty()) set(CURLOPT_CAINFO, o.ca_file.c_str());
   if (impl->connect_to) set(CURLOPT_CONNECT_TO, impl->connect_to.get());
   if (rc != CURLE_OK) {

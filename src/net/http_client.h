@@ -86,8 +86,7 @@ class HttpClient {
   // description, only when no final response head arrived (connection, TLS,
   // timeouts, a redirect refused by the policy). Once the head was delivered
   // it succeeds: errors reading the body arrive as the last piece.
-  Status get(const url::Url& url, const std::vector<Header>& headers,
-             const BodyHandlers& handlers);
+  Status get(const url::Url& url, const std::vector<Header>& headers, const BodyHandlers& handlers);
 
   // HEAD: the final response's head, or a one-line description of the failure.
   Result<ResponseHead> head(const url::Url& url, const std::vector<Header>& headers = {});

@@ -57,8 +57,7 @@ std::string transfer_error_text(const TransferFailure& f) {
     case CURLE_COULDNT_CONNECT:
       return with_os_error("could not connect to " + host, f.os_errno);
     case CURLE_OPERATION_TIMEDOUT:
-      return f.connected ? "timed out waiting for the server"
-                         : "timed out connecting to " + host;
+      return f.connected ? "timed out waiting for the server" : "timed out connecting to " + host;
     case CURLE_SSL_CONNECT_ERROR:
       return with_detail("secure connection to " + host + " failed", f.detail);
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -87,8 +87,8 @@ void stop_child(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   int status = 0;
-  const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) != 0; },
-                                std::chrono::seconds(5));
+  const bool ended =
+      wait_until([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(5));
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

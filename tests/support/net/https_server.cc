@@ -12,8 +12,7 @@ namespace wexen::test::net {
 namespace {
 
 std::filesystem::path server_script() {
-  return std::filesystem::path(WEXEN_SOURCE_DIR) / "tests" / "support" / "net" /
-         "https_server.py";
+  return std::filesystem::path(WEXEN_SOURCE_DIR) / "tests" / "support" / "net" / "https_server.py";
 }
 
 void write_atomically(const std::filesystem::path& path, const std::string& text) {
@@ -40,22 +39,14 @@ HttpsServer::HttpsServer(Options options)
   std::ofstream(log_file_).flush();
 
   std::vector<std::string> argv = options_.command_prefix;
-  const std::vector<std::string> command{python3(),
-                                         server_script().string(),
-                                         "--cert",
-                                         certificate.cert.string(),
-                                         "--key",
-                                         certificate.key.string(),
-                                         "--routes",
-                                         routes_file_.string(),
-                                         "--log",
-                                         log_file_.string(),
-                                         "--host",
-                                         options_.listen_host,
-                                         "--port",
-                                         std::to_string(options_.listen_port),
-                                         "--parent",
-                                         std::to_string(getpid())};
+  const std::vector<std::string> command{python3(),  server_script().string(),
+                                         "--cert",   certificate.cert.string(),
+                                         "--key",    certificate.key.string(),
+                                         "--routes", routes_file_.string(),
+                                         "--log",    log_file_.string(),
+                                         "--host",   options_.listen_host,
+                                         "--port",   std::to_string(options_.listen_port),
+                                         "--parent", std::to_string(getpid())};
   argv.insert(argv.end(), command.begin(), command.end());
   const SpawnedChild child = spawn_with_stdout_pipe(argv);
   if (child.pid <= 0) throw std::runtime_error("could not start the test HTTPS server");
@@ -69,7 +60,9 @@ HttpsServer::HttpsServer(Options options)
   port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
 }
 
-HttpsServer::~HttpsServer() { stop(); }
+HttpsServer::~HttpsServer() {
+  stop();
+}
 
 void HttpsServer::stop() {
   stop_child(pid_);

@@ -31,11 +31,16 @@ void run_openssl(const std::vector<std::string>& args, const std::filesystem::pa
 }  // namespace
 
 std::vector<std::string> default_test_hosts() {
-  return {"store.wexen.example",  "cdn.wexen.example",
-          "wexen.example",        "updates.wexen.example",
-          "wexen-games.s3.amazonaws.com", "wexen-games.s3.eu-west-1.amazonaws.com",
-          "evil.example",         "localhost",
-          "127.0.0.1",            "::1"};
+  return {"store.wexen.example",
+          "cdn.wexen.example",
+          "wexen.example",
+          "updates.wexen.example",
+          "wexen-games.s3.amazonaws.com",
+          "wexen-games.s3.eu-west-1.amazonaws.com",
+          "evil.example",
+          "localhost",
+          "127.0.0.1",
+          "::1"};
 }
 
 TestCa::TestCa(std::filesystem::path folder)
@@ -70,10 +75,10 @@ TestCa::ServerCertificate TestCa::issue(const std::string& name,
                "-keyout", out.key.string(), "-out", csr.string(), "-subj",
                "/CN=" + (hosts.empty() ? name : hosts.front())},
               log);
-  run_openssl({"x509", "-req", "-in", csr.string(), "-CA", ca_file_.string(), "-CAkey",
-               ca_key_.string(), "-CAcreateserial", "-out", out.cert.string(), "-days", "2",
-               "-extfile", extensions.string()},
-              log);
+  run_openssl(
+      {"x509", "-req", "-in", csr.string(), "-CA", ca_file_.string(), "-CAkey", ca_key_.string(),
+       "-CAcreateserial", "-out", out.cert.string(), "-days", "2", "-extfile", extensions.string()},
+      log);
   return out;
 }
 

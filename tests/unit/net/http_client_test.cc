@@ -51,22 +51,23 @@ class HttpClientTest : public testing::Test {
 
   Received get(HttpClient& c, std::string_view address, std::vector<Header> headers = {}) {
     Received r;
-    BodyHandlers handlers{
-        .on_head = [&](const ResponseHead& head) {
-          r.head = head;
-          return true;
-        },
-        .on_piece = [&](const BodyPiece& piece) {
-          EXPECT_FALSE(r.error.has_value()) << "a piece after the error";
-          if (!piece) {
-            r.error = piece.error();
-            return false;
-          }
-          EXPECT_FALSE(piece->empty());
-          r.body.append(piece->data(), piece->size());
-          ++r.pieces;
-          return true;
-        }};
+    BodyHandlers handlers{.on_head =
+                              [&](const ResponseHead& head) {
+                                r.head = head;
+                                return true;
+                              },
+                          .on_piece =
+                              [&](const BodyPiece& piece) {
+                                EXPECT_FALSE(r.error.has_value()) << "a piece after the error";
+                                if (!piece) {
+                                  r.error = piece.error();
+                                  return false;
+                                }
+                                EXPECT_FALSE(piece->empty());
+                                r.body.append(piece->data(), piece->size());
+                                ++r.pieces;
+                                return true;
+                              }};
     r.outcome = c.get(parse_url(address), headers, handlers);
     return r;
   }
@@ -245,8 +246,7 @@ TEST_F(HttpClientTest, ReadTimeoutWhileWaitingForTheHeadFailsTheRequest) {
 
 TEST_F(HttpClientTest, ReadTimeoutRestartsWithEveryPiece) {
   // 6 pieces 300 ms apart: longer in all than the timeout, never one wait.
-  server_.route("/paced", {{"body_size", 6000},
-                           {"pace", {{"bytes", 1000}, {"interval", 0.3}}}});
+  server_.route("/paced", {{"body_size", 6000}, {"pace", {{"bytes", 1000}, {"interval", 0.3}}}});
   ClientOptions o = options();
   o.read_timeout = 1000ms;
   HttpClient c = client(std::move(o));
@@ -290,10 +290,11 @@ TEST_F(HttpClientTest, HandlersMayStopTheTransfer) {
   std::size_t pieces = 0;
   const Status outcome = c.get(parse_url("https://cdn.wexen.example/big"), {},
                                {.on_head = [](const ResponseHead&) { return true; },
-                                .on_piece = [&](const BodyPiece& piece) {
-                                  EXPECT_TRUE(piece.has_value());
-                                  return ++pieces < 3;
-                                }});
+                                .on_piece =
+                                    [&](const BodyPiece& piece) {
+                                      EXPECT_TRUE(piece.has_value());
+                                      return ++pieces < 3;
+                                    }});
   EXPECT_TRUE(outcome.has_value());
   EXPECT_EQ(pieces, 3u);
 
@@ -317,7 +318,8 @@ TEST_F(HttpClientTest, ConnectionFailuresAreDescribed) {
   close(s);
 
   ClientOptions o = options();
-  o.connect_to = {{"store.wexen.example:443", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))}};
+  o.connect_to = {
+      {"store.wexen.example:443", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))}};
   HttpClient c = client(std::move(o));
   EXPECT_EQ(get(c, "https://store.wexen.example/").outcome,
             fail("could not connect to store.wexen.example: Connection refused"));

@@ -1,0 +1,27 @@
+#include "install/game_folder_pruning.h"
+
+#include <system_error>
+#include <vector>
+
+namespace wexen {
+
+void prune_game_folder(const std::filesystem::path& game_folder, std::string_view keep) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<fs::path> doomed;
+  for (fs::directory_iterator it(game_folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string() != keep) doomed.push_back(it->path());
+  }
+  for (const fs::path& path : doomed) {
+    std::error_code ignored;
+    // A link to a folder is removed as the link itself, never followed.
+    if (fs::is_directory(fs::symlink_status(path, ignored))) {
+      fs::remove_all(path, ignored);
+    } else {
+      fs::remove(path, ignored);
+    }
+  }
+}
+
+}  // namespace wexen

@@ -1,0 +1,131 @@
+#include "install/run_install.h"
+
+#include <exception>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "install/download_archive.h"
+#include "install/extraction_progress.h"
+#include "install/game_folder_pruning.h"
+#include "install/job_registry.h"
+#include "install/verify_extract.h"
+#include "library/game_paths.h"
+#include "library/library_records.h"
+
+namespace wexen {
+namespace {
+
+// Text of an exception that escaped a step, kept to one line for the page.
+std::string describe_exception(std::exception_ptr thrown) {
+  std::string text = "The install stopped unexpectedly";
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::exception& e) {
+    text += ": ";
+    text += e.what();
+  } catch (...) {
+  }
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+// Runs verify_and_extract on a worker thread and waits for it. A worker that
+// throws, or cannot be started, ends the job with a one-line description.
+Result<InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
+                                                   const InstallRequest& request,
+                                                   const DownloadedArchive& download,
+                                                   const CancelFlag& cancel) {
+  try {
+    auto worker = std::async(std::launch::async, [&context, request, &download, &cancel] {
+      const ProgressReporter report =
+          make_extraction_reporter(context.shared, context.events, request.game_id);
+      return verify_and_extract(context.shared->data_dir / "games", request, download.file,
+                                download.sha256, cancel, report);
+    });
+    return worker.get();
+  } catch (...) {
+    return fail(describe_exception(std::current_exception()));
+  }
+}
+
+// Steps 1 to 4; `temp_file` is set once the download has named it.
+Result<InstalledGame> install(const InstallContext& context, const InstallRequest& request,
+                              const CancelFlag& cancel,
+                              std::optional<std::filesystem::path>& temp_file) {
+  Shared& shared = *context.shared;
+  const DownloadProgress progress = [&](std::uint64_t received, std::uint64_t total) {
+    update_job(shared, context.events.get(), request.game_id, [&](InstallProgress& p) {
+      p.received = received;
+      p.total = total;
+    });
+  };
+  auto download = download_archive(shared.data_dir, request, cancel, progress, context.settings,
+                                   context.download, temp_file);
+  if (!download) return fail(std::move(download.error()));
+
+  auto installed = verify_and_extract_on_worker(context, request, *download, cancel);
+  if (!installed) return installed;
+
+  if (auto recorded = record_install(shared, *installed); !recorded) {
+    return fail(std::move(recorded.error()));
+  }
+  prune_game_folder(game_dir(shared.data_dir, request.game_id), request.version);
+  return installed;
+}
+
+}  // namespace
+
+void run_install(const InstallContext& context, const InstallRequest& request,
+                 const CancelFlag& cancel) {
+  std::optional<std::filesystem::path> temp_file;
+  Result<InstalledGame> outcome;
+  try {
+    outcome = install(context, request, cancel, temp_file);
+  } catch (...) {
+    // Nothing may end the process from a detached job.
+    outcome = fail(describe_exception(std::current_exception()));
+  }
+
+  // 5. The temporary file goes whatever happened.
+  if (temp_file) {
+    std::error_code ignored;
+    std::filesystem::remove(*temp_file, ignored);
+  }
+
+  // 6. The final phase.
+  update_job(*context.shared, context.events.get(), request.game_id, [&](InstallProgress& p) {
+    if (outcome) {
+      p.phase = InstallPhase::done;
+      p.received = p.total;
+    } else if (outcome.error() == "cancelled") {
+      p.phase = InstallPhase::cancelled;
+    } else {
+      p.phase = InstallPhase::error;
+      p.error = outcome.error();
+    }
+  });
+}
+
+Status start_install(const InstallContext& context, InstallRequest request) {
+  auto cancel = register_job(*context.shared, request);
+  if (!cancel) return fail(std::move(cancel.error()));
+  const std::string game_id = request.game_id;
+  try {
+    std::thread([context, request = std::move(request), cancel = *cancel] {
+      run_install(context, request, cancel);
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Without a thread the job would stay downloading for ever; end it.
+    update_job(*context.shared, context.events.get(), game_id, [&](InstallProgress& p) {
+      p.phase = InstallPhase::error;
+      p.error = std::string("The install could not start: ") + e.what();
+    });
+  }
+  return {};
+}
+
+}  // namespace wexen
