@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wexen::platform {
+
+// What a second start passes to the running instance.
+struct Handover {
+  std::vector<std::string> args;  // command-line arguments, program name excluded
+  std::string cwd;                // its working folder
+};
+
+// Held by the first instance for its whole life; while it exists the
+// instance accepts hand-overs from later starts.
+class InstanceGuard {
+ public:
+  virtual ~InstanceGuard() = default;
+};
+
+// Called on the guard's own listening thread for each hand-over; the
+// receiver moves the work to its UI thread.
+using HandoverHandler = std::function<void(Handover)>;
+
+// Tries to become the one running instance of `app_id` for this user.
+// Returns the guard when this process is the first instance (also when no
+// guard can be set up at all: the launcher then runs unguarded). Returns
+// nullptr when another instance runs: the hand-over has been attempted (up
+// to 40 looks 25 ms apart for the running instance, at most 10 s for it to
+// accept) and this process must end with exit code 0, whatever happened.
+std::unique_ptr<InstanceGuard> claim_single_instance(std::string_view app_id, const Handover& own,
+                                                     HandoverHandler on_handover);
+
+}  // namespace wexen::platform

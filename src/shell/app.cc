@@ -1,0 +1,43 @@
+#include "shell/app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "shell/window_events.h"
+
+namespace wexen::shell {
+namespace {
+
+// Ends the process at once with the given code, from any thread: running
+// installs and checks are not waited for, as when the window closes.
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace
+
+AppServices App::services() const {
+  AppServices services;
+  services.shared = shared;
+  services.events = events;
+  services.opener = opener;
+  services.settings = settings;
+  services.exit_for_update = [] { end_process(0); };
+  std::vector<std::string> line = command_line;
+  services.restart = [line] {
+    std::vector<char*> argv;
+    for (const std::string& arg : line) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    // A fresh image of the same program; the single-instance key closes with
+    // the old one, so the new one takes it over.
+    execv("/proc/self/exe", argv.data());
+    end_process(0);
+  };
+  return services;
+}
+
+}  // namespace wexen::shell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "base/settings.h"
+#include "library/commands/command_table.h"
+#include "library/shared.h"
+#include "platform/opener.h"
+#include "platform/single_instance.h"
+#include "shell/manifest.h"
+#include "shell/window_state.h"
+
+namespace wexen::shell {
+
+class WindowEvents;
+
+// The running application: what the plug-ins, the start-up hook, the window
+// and the bridge share. One lives for the whole process and is never freed,
+// so background tasks may hold a plain pointer to it.
+struct App {
+  Settings settings;
+  Manifest manifest;
+  // Plug-ins, in the order in which they are set up.
+  std::unique_ptr<platform::InstanceGuard> instance_guard;
+  std::unique_ptr<WindowStateStore> window_state;
+  std::shared_ptr<platform::Opener> opener;
+  UpdaterSettings updater;
+  // Registered by the start-up hook.
+  std::shared_ptr<Shared> shared;
+  std::shared_ptr<WindowEvents> events;
+  // The program's own command line, for the restart service.
+  std::vector<std::string> command_line;
+  // The window labelled "main" and its web view, once built.
+  GtkWindow* main_window = nullptr;
+  WebKitWebView* main_view = nullptr;
+
+  // What a command reaches of the application.
+  AppServices services() const;
+};
+
+}  // namespace wexen::shell

@@ -1,0 +1,12 @@
+#include "shell/embedded_files.h"
+
+namespace wexen::shell {
+
+const EmbeddedFile* find_embedded(std::span<const EmbeddedFile> files, std::string_view name) {
+  for (const EmbeddedFile& file : files) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+}  // namespace wexen::shell

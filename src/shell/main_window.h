@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace wexen::shell {
+
+struct App;
+
+// The background task of start-up: works out the store address, probes it,
+// then has the UI thread build the main window on the store or on the
+// offline page. Returns at once.
+void open_main_window(App& app);
+
+// Builds the window labelled "main" on `start_url`. UI thread only.
+Status build_main_window(App& app, const std::string& start_url);
+
+// Brings the main window back for a second start: un-minimise, show, focus.
+// Does nothing while there is no window yet. UI thread only.
+void focus_main_window(App& app);
+
+}  // namespace wexen::shell

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+
+namespace wexen::shell {
+
+// Settings of the self-updater, read by the update check and install.
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;  // update manifest addresses, tried in order
+  std::string pubkey;                  // base64 of the minisign public-key file
+  std::string windows_install_mode;    // how a Windows installer runs
+};
+
+// The fixed description of the application, read once at start-up and never
+// changed. The grants themselves live with the grant check (shell/policy).
+struct Manifest {
+  std::string product_name;
+  std::string version;
+  std::string identifier;  // keys the data folder, the single instance, the web view's data
+  std::string package_name;
+  std::string package_description;
+  // Sent as the Content-Security-Policy header with every own page.
+  std::string security_policy;
+  // The application's permission catalogue: "allow-"/"deny-" + command.
+  std::vector<std::string> permissions;
+  std::string window_state_file;
+  UpdaterSettings updater;
+};
+
+Manifest build_manifest(const Settings& settings);
+
+}  // namespace wexen::shell

@@ -1,0 +1,38 @@
+#include "shell/navigation.h"
+
+#include "shell/app.h"
+#include "shell/policy/navigation_policy.h"
+#include "shell/policy/store_address.h"
+#include "url/url.h"
+
+namespace wexen::shell {
+
+std::string resolve_store_url(const Settings& settings) {
+  return policy::resolve_store_url(settings);
+}
+
+std::string normalized_url(const std::string& text) {
+  const auto parsed = url::parse(text);
+  return parsed ? parsed->href() : text;
+}
+
+bool store_override_is_local_dev() { return policy::allow_local(); }
+
+bool guard_navigation(App& app, const std::string& uri, bool allow_local) {
+  const auto parsed = url::parse(uri);
+  if (!parsed) return false;
+  switch (policy::decide_navigation(*parsed, allow_local, app.settings)) {
+    case policy::NavigationDecision::allow:
+      return true;
+    case policy::NavigationDecision::open_outside:
+      // The desktop's answer is not awaited and its failure changes nothing:
+      // the window stays where it is either way.
+      if (app.opener) (void)app.opener->open_url(uri);
+      return false;
+    case policy::NavigationDecision::refuse:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace wexen::shell

@@ -1,0 +1,56 @@
+// The launcher's side of the script bridge. Runs in an isolated script world
+// of the top frame only: page scripts share the DOM with it but not its
+// variables, so they can neither reach the native handler nor change the
+// address sent with each call. Pages talk to it with window.postMessage.
+(() => {
+  'use strict';
+  const MARK = '__wexen';
+  const LISTEN = 'plugin:event|listen';
+  const handler = window.webkit.messageHandlers.wexen;
+  const listened = new Set();
+
+  const refusal = (command) => 'Command ' + command + ' not allowed by ACL';
+
+  const answer = (target, id, text) => {
+    target.postMessage({[MARK]: 'reply', id, text}, '*');
+  };
+
+  window.addEventListener('message', (event) => {
+    const data = event.data;
+    if (data === null || typeof data !== 'object' || data[MARK] !== 'call') return;
+    const id = data.id;
+    const command = String(data.command);
+    // Only the top frame's own page has the bridge. A frame inside it is
+    // another page, perhaps of another origin, that the grants do not name.
+    if (event.source !== window) {
+      if (event.source) {
+        answer(event.source, id, JSON.stringify({ok: false, error: refusal(command)}));
+      }
+      return;
+    }
+    let args;
+    try {
+      args = JSON.stringify(data.args === undefined || data.args === null ? {} : data.args);
+    } catch (error) {
+      answer(window, id, JSON.stringify({ok: false, error: String(error && error.message)}));
+      return;
+    }
+    handler.postMessage({command, args, href: location.href}).then(
+        (text) => {
+          if (command === LISTEN && JSON.parse(text).ok && data.args) {
+            listened.add(String(data.args.event));
+          }
+          answer(window, id, text);
+        },
+        (error) => {
+          answer(window, id, JSON.stringify({ok: false, error: String(error && error.message)}));
+        });
+  });
+
+  // Called by the launcher to deliver an event. Only events that the page
+  // has been allowed to listen to reach it.
+  globalThis.__wexenEmit = (event, payloadText) => {
+    if (!listened.has(event)) return;
+    window.postMessage({[MARK]: 'event', event, text: payloadText}, '*');
+  };
+})();

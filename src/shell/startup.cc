@@ -1,0 +1,89 @@
+#include "shell/startup.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/load_library.h"
+#include "platform/folders.h"
+#include "platform/single_instance.h"
+#include "shell/app.h"
+#include "shell/main_thread.h"
+#include "shell/main_window.h"
+#include "shell/window_events.h"
+
+namespace wexen::shell {
+namespace {
+
+std::string current_folder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// The start-up hook, once the event loop runs: the library, then the two
+// background tasks. Only a data folder that cannot be made stops start-up.
+gboolean startup_hook(gpointer data) {
+  App& app = *static_cast<App*>(data);
+  auto shared = load_library(app.settings.app_id);
+  if (!shared) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
+    std::fflush(stderr);
+    _exit(1);
+  }
+  app.shared = std::move(*shared);
+  app.events = std::make_shared<WindowEvents>(app);
+  open_main_window(app);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int run_launcher(App& app, int argc, char** argv) {
+  app.command_line.assign(argv, argv + argc);
+  platform::Handover own;
+  own.args.assign(argv + std::min(argc, 1), argv + argc);
+  own.cwd = current_folder();
+
+  GError* error = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "error while running Wexen Store: %s\n",
+                 error != nullptr ? error->message : "the window system could not be opened");
+    g_clear_error(&error);
+    return 1;
+  }
+
+  // 1. Single instance: a second start hands over and ends here, before any
+  // other plug-in or the hook has done anything.
+  App* handle = &app;
+  app.instance_guard = platform::claim_single_instance(
+      app.settings.app_id, own, [handle](platform::Handover) {
+        // The second start's arguments and folder have no effect.
+        run_on_main_thread([handle] { focus_main_window(*handle); });
+      });
+  if (app.instance_guard == nullptr) return 0;
+
+  // 2. Window state, in the per-user settings folder.
+  if (auto folder = platform::app_config_dir(app.settings.app_id)) {
+    app.window_state =
+        std::make_unique<WindowStateStore>(*folder / app.manifest.window_state_file);
+  }
+  // 3. Opener.
+  app.opener = std::make_shared<platform::Opener>();
+  // 4. Updater: its settings come from the manifest.
+  app.updater = app.manifest.updater;
+
+  g_idle_add(startup_hook, &app);
+  gtk_main();
+  return 0;
+}
+
+}  // namespace wexen::shell

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace wexen::shell {
+
+struct App;
+
+// Runs the launcher: the four plug-ins in their order (single-instance
+// guard, window state, opener, updater), then the event loop, which runs
+// the start-up hook once it is ready. Returns the process's exit code.
+int run_launcher(App& app, int argc, char** argv);
+
+}  // namespace wexen::shell
