@@ -15,9 +15,11 @@ Result<std::string> normalize_launch_path(std::string_view text) {
   }
   // 2. Keep plain names, drop ".", refuse every other kind of segment.
   std::string joined;
+  // A drive prefix can only stand at the start of a path.
+  if (has_drive_prefix(text)) return invalid();
   for (std::string_view segment : split_path(text, "/")) {
     if (segment == ".") continue;
-    if (segment == ".." || has_drive_prefix(segment)) return invalid();
+    if (segment == "..") return invalid();
     if (!joined.empty()) joined += '/';
     joined += segment;
   }

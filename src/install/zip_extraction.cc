@@ -29,7 +29,8 @@ namespace {
 constexpr std::size_t kBufferSize = 0x100000;
 constexpr std::uint8_t kUnixHost = 3;
 
-enum class EntryKind { skipped, folder, file };
+// `parents` is a symbolic link: only the folders that would hold it are made.
+enum class EntryKind { skipped, folder, parents, file };
 
 // What the extraction pass does with one entry, decided in the size pass.
 struct EntryPlan {
@@ -95,6 +96,7 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
       return fail("Unsafe symlink in archive: " + name);
     }
     // Links are checked but never created: a game needs none to start.
+    plan.kind = EntryKind::parents;
     return plan;
   }
   plan.kind = EntryKind::file;
@@ -156,6 +158,7 @@ class Extraction {
   Status write_entry(const ZipArchive& handle, const EntryPlan& plan, std::vector<char>& buffer) {
     if (plan.kind == EntryKind::folder) return create_folders(plan.destination);
     if (auto parents = create_folders(plan.destination.parent_path()); !parents) return parents;
+    if (plan.kind == EntryKind::parents) return {};
     auto stream = handle.open_entry(plan.index);
     if (!stream) return fail(stream.error());
     auto file = EntryFile::create(plan.destination, plan.executable_bits);
@@ -213,7 +216,7 @@ std::vector<std::size_t> writing_order(const std::vector<EntryPlan>& plans) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const EntryPlan& plan = plans[i];
-    if (plan.kind == EntryKind::folder ||
+    if (plan.kind == EntryKind::folder || plan.kind == EntryKind::parents ||
         (plan.kind == EntryKind::file &&
          last_file[plan.destination.lexically_normal().native()] == i)) {
       order.push_back(i);

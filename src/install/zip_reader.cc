@@ -38,8 +38,10 @@ std::string zip_error_text(const zip_error* error) {
     const int system_code = zip_error_code_system(error);
     return system_code != 0 ? platform::os_error_text(system_code) : "i/o error";
   }
+  // libzip's own text, with the zlib detail where it has one.
   zip_error_t copy;
-  zip_error_init_with_code(&copy, code);
+  zip_error_init(&copy);
+  zip_error_set(&copy, code, zip_error_code_system(error));
   std::string detail = zip_error_strerror(&copy);
   zip_error_fini(&copy);
   if (code == ZIP_ER_MULTIDISK || code == ZIP_ER_OPNOTSUPP) {

@@ -1,0 +1,184 @@
+#include "support/install/archive_builder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+extern char** environ;
+
+namespace wexen::test::install {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program from PATH in `folder`; its output goes to `output`. Returns
+// the exit status, -1 when it could not run.
+int run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a tool that writes `archive`; its complaints are kept beside it.
+void run_or_fail(const std::vector<std::string>& argv, const fs::path& folder,
+                 const fs::path& archive) {
+  const fs::path output = fs::path(archive).concat(".out");
+  const int status = run(argv, folder, output);
+  const std::string text = read_all(output);
+  fs::remove(output);
+  ASSERT_EQ(status, 0) << argv[0] << " failed: " << text;
+}
+
+// The system's Python: a version manager's shim on PATH can take seconds to
+// start, and the tests start Python for every archive.
+std::string python3() {
+  return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+std::string hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+constexpr const char* kWriter = R"(
+import json, sys, zipfile
+spec = json.load(open(sys.argv[1]))
+with zipfile.ZipFile(sys.argv[2], 'w') as archive:
+    for entry in spec['entries']:
+        info = zipfile.ZipInfo(entry['name'], (2024, 1, 1, 0, 0, 0))
+        info.create_system = 3
+        info.compress_type = zipfile.ZIP_DEFLATED if entry['deflate'] else zipfile.ZIP_STORED
+        if entry['mode'] is not None:
+            info.external_attr = entry['mode'] << 16
+        archive.writestr(info, bytes.fromhex(entry['data']))
+    for i in range(spec['padding']):
+        archive.writestr('__MACOSX/%d' % i, b'')
+)";
+
+constexpr const char* kOffsets = R"(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    info = archive.getinfo(sys.argv[2])
+with open(sys.argv[1], 'rb') as f:
+    f.seek(info.header_offset)
+    header = f.read(30)
+name_length, extra_length = struct.unpack('<HH', header[26:30])
+print(info.header_offset, info.header_offset + 30 + name_length + extra_length)
+)";
+
+}  // namespace
+
+void write_file(const fs::path& file, const std::string& data) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+void write_tree(const fs::path& root, const std::vector<TreeItem>& items) {
+  for (const auto& item : items) {
+    const fs::path path = root / item.path;
+    if (item.path.ends_with('/')) {
+      fs::create_directories(path);
+      continue;
+    }
+    fs::create_directories(path.parent_path());
+    if (item.link) {
+      fs::create_symlink(*item.link, path);
+      continue;
+    }
+    write_file(path, item.data);
+    chmod(path.c_str(), item.mode);
+  }
+}
+
+void info_zip(const fs::path& root, const fs::path& archive,
+              const std::vector<std::string>& options, const std::vector<std::string>& members) {
+  std::vector<std::string> argv = {"zip", "-q"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(archive.string());
+  argv.insert(argv.end(), members.begin(), members.end());
+  run_or_fail(argv, root, archive);
+}
+
+void python_zip(const fs::path& archive, const std::vector<RawEntry>& entries,
+                std::uint64_t macosx_padding) {
+  nlohmann::json spec = {{"entries", nlohmann::json::array()}, {"padding", macosx_padding}};
+  for (const auto& entry : entries) {
+    spec["entries"].push_back(
+        {{"name", entry.name},
+         {"data", hex(entry.data)},
+         {"deflate", entry.deflate},
+         {"mode", entry.unix_mode ? nlohmann::json(*entry.unix_mode) : nlohmann::json(nullptr)}});
+  }
+  const fs::path folder = archive.parent_path();
+  const fs::path spec_file = fs::path(archive).concat(".json");
+  const fs::path script = fs::path(archive).concat(".py");
+  write_file(spec_file, spec.dump());
+  write_file(script, kWriter);
+  run_or_fail({python3(), script.string(), spec_file.string(), archive.string()}, folder, archive);
+  fs::remove(spec_file);
+  fs::remove(script);
+}
+
+EntryOffsets entry_offsets(const fs::path& archive, const std::string& name) {
+  const fs::path script = fs::path(archive).concat(".offsets.py");
+  const fs::path output = fs::path(archive).concat(".offsets");
+  write_file(script, kOffsets);
+  const int status =
+      run({python3(), script.string(), archive.string(), name}, archive.parent_path(), output);
+  std::istringstream text(read_all(output));
+  fs::remove(script);
+  fs::remove(output);
+  EntryOffsets offsets{};
+  text >> offsets.local_header >> offsets.data;
+  EXPECT_EQ(status, 0) << "no entry " << name;
+  return offsets;
+}
+
+void flip_byte(const fs::path& file, std::uint64_t offset, unsigned char mask) {
+  std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+  stream.seekg(static_cast<std::streamoff>(offset));
+  const char byte = static_cast<char>(stream.get() ^ mask);
+  stream.seekp(static_cast<std::streamoff>(offset));
+  stream.put(byte);
+}
+
+void set_byte(const fs::path& file, std::uint64_t offset, unsigned char value) {
+  std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+  stream.seekp(static_cast<std::streamoff>(offset));
+  stream.put(static_cast<char>(value));
+}
+
+}  // namespace wexen::test::install

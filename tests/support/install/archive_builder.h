@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wexen::test::install {
+
+// A file or folder to lay out on disk before packing it with Info-ZIP.
+struct TreeItem {
+  std::string path;  // relative; ending in "/" makes a folder
+  std::string data = {};
+  unsigned mode = 0644;                            // permission bits of a file
+  std::optional<std::string> link = std::nullopt;  // makes a symbolic link with this target
+};
+
+// Writes `items` under `root`.
+void write_tree(const std::filesystem::path& root, const std::vector<TreeItem>& items);
+
+// Runs Info-ZIP `zip` in `root` as `zip -q <options...> <archive> <members...>`
+// and fails the test when it does not succeed.
+void info_zip(const std::filesystem::path& root, const std::filesystem::path& archive,
+              const std::vector<std::string>& options, const std::vector<std::string>& members);
+
+// An entry written with Python's zipfile, for names and contents that zip
+// itself would never produce.
+struct RawEntry {
+  std::string name;
+  std::string data = {};
+  bool deflate = false;
+  std::optional<unsigned> unix_mode =
+      std::nullopt;  // full st_mode (type and permissions), host Unix
+};
+
+// Writes `entries` in this order, then `macosx_padding` empty entries under
+// "__MACOSX/" (to reach entry counts only zip64 can hold).
+void python_zip(const std::filesystem::path& archive, const std::vector<RawEntry>& entries,
+                std::uint64_t macosx_padding = 0);
+
+// Byte offsets of an entry of `archive`, as Python's zipfile reports them.
+struct EntryOffsets {
+  std::uint64_t local_header;
+  std::uint64_t data;
+};
+EntryOffsets entry_offsets(const std::filesystem::path& archive, const std::string& name);
+
+// XORs the byte at `offset` of `file` with `mask`.
+void flip_byte(const std::filesystem::path& file, std::uint64_t offset, unsigned char mask = 0x01);
+void set_byte(const std::filesystem::path& file, std::uint64_t offset, unsigned char value);
+
+void write_file(const std::filesystem::path& file, const std::string& data);
+
+}  // namespace wexen::test::install

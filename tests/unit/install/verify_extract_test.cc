@@ -1,0 +1,520 @@
+#include "install/verify_extract.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/install/archive_builder.h"
+#include "support/temp_dir.h"
+#include "url/url.h"
+
+namespace wexen {
+namespace {
+
+namespace fs = std::filesystem;
+using test::install::entry_offsets;
+using test::install::flip_byte;
+using test::install::info_zip;
+using test::install::python_zip;
+using test::install::RawEntry;
+using test::install::set_byte;
+using test::install::TreeItem;
+using test::install::write_file;
+using test::install::write_tree;
+
+constexpr char kGameId[] = "space-game";
+constexpr char kVersion[] = "1.0.0";
+constexpr char kNoProgram[] = "This download has no program to launch for your system";
+// SHA-256 of "abc".
+constexpr char kAbcDigest[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+struct Report {
+  InstallPhase phase;
+  std::uint64_t received;
+  std::uint64_t total;
+  bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+  return out << static_cast<int>(report.phase) << ":" << report.received << "/" << report.total;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every path under `root`, relative, folders marked with a trailing "/".
+std::set<std::string> tree_of(const fs::path& root) {
+  std::set<std::string> paths;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string relative = it->path().lexically_relative(root).string();
+    paths.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
+  }
+  return paths;
+}
+
+// Builds the archive of one case: `tree` is an empty folder for zip's input.
+using Builder = std::function<void(const fs::path& tree, const fs::path& archive)>;
+
+Builder with_zip(std::vector<TreeItem> items, std::vector<std::string> options = {"-r"},
+                 std::vector<std::string> members = {"."}) {
+  return [=](const fs::path& tree, const fs::path& archive) {
+    write_tree(tree, items);
+    info_zip(tree, archive, options, members);
+  };
+}
+
+Builder with_python(std::vector<RawEntry> entries, std::uint64_t padding = 0) {
+  return [=](const fs::path&, const fs::path& archive) { python_zip(archive, entries, padding); };
+}
+
+// The extraction runs with the worker count of the test's parameter, so that
+// one worker and many give the same results.
+class VerifyExtract : public ::testing::TestWithParam<unsigned> {
+ protected:
+  InstallRequest request(const std::string& address = "https://cdn.wexen.example/g/game.zip") {
+    InstallRequest request;
+    request.game_id = kGameId;
+    request.slug = "space-game";
+    request.title = "Space Game";
+    request.version = kVersion;
+    request.url = *url::parse(address);
+    return request;
+  }
+
+  Result<InstalledGame> install(const InstallRequest& request, std::string_view actual = "") {
+    reports_.clear();
+    const ProgressReporter reporter = [this](InstallPhase phase, std::uint64_t received,
+                                             std::uint64_t total) {
+      reports_.push_back({phase, received, total});
+      if (on_report_) on_report_(reports_.back());
+    };
+    return verify_and_extract(games_, request, download_, actual, cancel_, reporter,
+                              {.workers = GetParam()});
+  }
+
+  void build(const Builder& builder) {
+    std::error_code ignored;
+    fs::remove_all(tree_, ignored);
+    fs::remove(download_, ignored);
+    fs::create_directories(tree_);
+    builder(tree_, download_);
+    fs::remove_all(tree_, ignored);
+  }
+
+  fs::path game_dir() const { return games_ / kGameId; }
+  fs::path staging() const { return game_dir() / ".staging"; }
+  fs::path install_dir() const { return game_dir() / kVersion; }
+
+  test::TempDir dir_;
+  const fs::path games_ = dir_ / "games";
+  const fs::path download_ = dir_ / "download.bin";
+  const fs::path tree_ = dir_ / "tree";
+  CancelFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
+  std::vector<Report> reports_;
+  std::function<void(const Report&)> on_report_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, VerifyExtract, ::testing::Values(1u, 8u),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+struct ExtractionCase {
+  std::string name;
+  Builder builder;
+  std::optional<std::string> hint = std::nullopt;
+  std::string error = {};            // empty: installs
+  std::string launch = {};           // when it installs
+  std::set<std::string> files = {};  // when it installs and the layout matters
+};
+
+std::vector<ExtractionCase> extraction_cases() {
+  const TreeItem game{"game.exe", "MZ game"};
+  std::vector<ExtractionCase> cases = {
+      {.name = "one top folder",
+       .builder = with_zip({{"MyGame-1.2/MyGame.exe", "MZ"},
+                            {"MyGame-1.2/MyGame.console.exe", "MZ"},
+                            {"MyGame-1.2/data/level.pak", "level"}}),
+       .launch = "MyGame-1.2/MyGame.exe",
+       .files = {"MyGame-1.2/", "MyGame-1.2/MyGame.exe", "MyGame-1.2/MyGame.console.exe",
+                 "MyGame-1.2/data/", "MyGame-1.2/data/level.pak"}},
+      {.name = "__MACOSX beside the top folder",
+       .builder = with_zip({{"MyGame-1.2/MyGame.exe", "MZ"},
+                            {"MyGame-1.2/MyGame.console.exe", "MZ"},
+                            {"__MACOSX/MyGame-1.2/._MyGame.exe", "mac"}}),
+       .launch = "MyGame-1.2/MyGame.exe",
+       .files = {"MyGame-1.2/", "MyGame-1.2/MyGame.exe", "MyGame-1.2/MyGame.console.exe"}},
+      {.name = "byte order picks the upper-case program",
+       .builder = with_zip({{"b.exe", "MZ"}, {"A.EXE", "MZ"}}),
+       .launch = "A.EXE"},
+      {.name = "a bundle folder is not entered",
+       .builder = with_zip({{"Tool.APP/game.exe", "MZ"}}),
+       .error = kNoProgram},
+      {.name = "a program below a root of two entries is not found",
+       .builder = with_zip({{"sub/game.exe", "MZ"}, {"readme.txt", "read me"}}),
+       .error = kNoProgram},
+      {.name = "a console program is never chosen",
+       .builder = with_zip({{"game.console.exe", "MZ"}}),
+       .error = kNoProgram},
+      {.name = "only __MACOSX entries",
+       .builder = with_python({{"__MACOSX/", ""}, {"__MACOSX/game.exe", "MZ"}}),
+       .error = kNoProgram},
+      {.name = "hint naming a file",
+       .builder = with_zip({{"bin/game.exe", "MZ"}, {"other.exe", "MZ"}}),
+       .hint = "bin/game.exe",
+       .launch = "bin/game.exe"},
+      {.name = "hint naming a folder",
+       .builder = with_zip({{"bin/game.exe", "MZ"}, {"other.exe", "MZ"}}),
+       .hint = "bin",
+       .launch = "bin"},
+      {.name = "hint naming nothing falls back",
+       .builder = with_zip({{"bin/game.exe", "MZ"}, {"other.exe", "MZ"}}),
+       .hint = "missing.exe",
+       .launch = "other.exe"},
+      {.name = "a name that climbs back down is accepted",
+       .builder = with_python({{"game.exe", "MZ"}, {"a/../b.txt", "b"}}),
+       .launch = "game.exe",
+       .files = {"a/", "b.txt", "game.exe"}},
+      {.name = "backslashes separate folders",
+       .builder = with_python({{"bin\\game.exe", "MZ", true}}),
+       .launch = "bin/game.exe",
+       .files = {"bin/", "bin/game.exe"}},
+      {.name = "a link inside the archive is checked, not created",
+       .builder =
+           with_zip({game, {"docs/readme.txt", "read me"}, {"link", "", 0644, "docs/readme.txt"}},
+                    {"-r", "-y"}),
+       .launch = "game.exe",
+       .files = {"docs/", "docs/readme.txt", "game.exe"}},
+      {.name = "a link one folder down may climb one level",
+       .builder = with_python({{"game.exe", "MZ"}, {"bin/link", "../game.exe", false, 0120777}}),
+       .launch = "game.exe",
+       .files = {"bin/", "game.exe"}},
+      {.name = "zip64 records",
+       .builder = with_zip({game, {"data/a.bin", std::string(5000, 'a')}}, {"-r", "-fz"}),
+       .launch = "game.exe",
+       .files = {"data/", "data/a.bin", "game.exe"}},
+      {.name = "more entries than the classic directory holds",
+       .builder = with_python({{"game.exe", "MZ", true}}, 65536),
+       .launch = "game.exe",
+       .files = {"game.exe"}},
+      {.name = "a link climbing out",
+       .builder = with_zip({game, {"link", "", 0644, "../x"}}, {"-r", "-y"}),
+       .error = "Unsafe symlink in archive: link"},
+      {.name = "a link whose target is not UTF-8",
+       .builder = with_python({{"game.exe", "MZ"}, {"link", "a\xFF", false, 0120777}}),
+       .error = "stream did not contain valid UTF-8"},
+      {.name = "encrypted",
+       .builder = with_zip({game}, {"-e", "-P", "secret"}, {"game.exe"}),
+       .error = "unsupported Zip archive: Password required to decrypt file"},
+      {.name = "bzip2",
+       .builder = with_zip({game, {"data.txt", std::string(100000, 'z')}}, {"-Z", "bzip2"},
+                           {"game.exe", "data.txt"}),
+       .error = "unsupported Zip archive: Compression method not supported"},
+      {.name = "a data byte flipped",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ game program"}});
+             flip_byte(archive, entry_offsets(archive, "game.exe").data + 3);
+           },
+       .error = "Invalid checksum"},
+      {.name = "a local header signature broken",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+             set_byte(archive, entry_offsets(archive, "data.bin").local_header, 'X');
+           },
+       .error = "invalid Zip archive: Invalid local file header"},
+      {.name = "a local file header and nothing else",
+       .builder = [](const fs::path&,
+                     const fs::path& archive) { write_file(archive, "PK\x03\x04 not really"); },
+       .error = "The download is not a valid zip: invalid Zip archive: Not a zip archive"},
+  };
+  // Names that would write outside the staging folder; a harmless entry
+  // comes first so that the refusal is not simply the first thing seen.
+  for (const std::string name : {"../evil.exe", "C:evil.exe", "/evil.exe", "a/../../evil.exe",
+                                 "..\\evil.exe", "a\\..\\..\\evil.exe", "\\evil.exe"}) {
+    cases.push_back({.name = "unsafe name " + name,
+                     .builder = with_python({{"game.exe", "MZ"}, {name, "evil"}}),
+                     .error = "Unsafe path in archive: " + name});
+  }
+  return cases;
+}
+
+TEST_P(VerifyExtract, ExtractionTable) {
+  for (const auto& c : extraction_cases()) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(games_, ignored);
+    build(c.builder);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto r = request();
+    r.launch = c.hint;
+    const auto result = install(r);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(result.has_value()) << result->launch;
+      EXPECT_EQ(result.error(), c.error);
+      // Nothing written anywhere, and no staging folder left.
+      EXPECT_EQ(tree_of(dir_.path()),
+                (std::set<std::string>{"download.bin", "games/", "games/space-game/"}));
+      EXPECT_FALSE(fs::exists("/evil.exe"));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->launch, c.launch);
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_EQ(tree_of(game_dir()).count(".staging/"), 0u);
+    if (!c.files.empty()) {
+      EXPECT_EQ(tree_of(install_dir()), c.files);
+    }
+  }
+}
+
+TEST_P(VerifyExtract, InstalledRecord) {
+  build(with_zip({{"game.exe", std::string(1000, 'g')}, {"data/level.pak", std::string(24, 'l')}}));
+  auto r = request();
+  const auto result = install(r);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->game_id, kGameId);
+  EXPECT_EQ(result->slug, "space-game");
+  EXPECT_EQ(result->title, "Space Game");
+  EXPECT_EQ(result->version, kVersion);
+  EXPECT_EQ(result->install_dir, install_dir().string());
+  EXPECT_EQ(result->launch, "game.exe");
+  EXPECT_EQ(result->size_on_disk, 1024u);
+  EXPECT_GT(result->installed_at, 1700000000u);
+  EXPECT_FALSE(result->last_played.has_value());
+  EXPECT_EQ(read_file(install_dir() / "data/level.pak"), std::string(24, 'l'));
+}
+
+TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredUnderItsUrlName) {
+  struct Case {
+    std::string url;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"https://cdn.wexen.example/g/Setup%20v2.msi", "Setup_20v2.msi"},
+      {"https://cdn.wexen.example/", "game"},
+      {"https://cdn.wexen.example/.hidden", "game"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    write_file(download_, "MSI installer bytes");
+    const auto result = install(request(c.url));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->launch, c.name);
+    EXPECT_EQ(tree_of(install_dir()), std::set<std::string>{c.name});
+    EXPECT_EQ(read_file(install_dir() / c.name), "MSI installer bytes");
+    EXPECT_EQ(reports_, (std::vector<Report>{{InstallPhase::verifying, 0, 0}}));
+  }
+}
+
+TEST_P(VerifyExtract, MissingDownloadFailsWithTheSystemText) {
+  const auto result = install(request());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(staging()));
+}
+
+TEST_P(VerifyExtract, ChecksumRules) {
+  struct Case {
+    std::optional<std::string> expected;
+    bool installs;
+  };
+  std::string upper = kAbcDigest;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  const Case cases[] = {
+      {std::nullopt, true},
+      {"", true},
+      {" \t\n", true},
+      {kAbcDigest, true},
+      {upper, true},
+      {" " + upper + "\n", true},
+      {"\xE3\x80\x80" + std::string(kAbcDigest) + "\xC2\xA0", true},
+      {std::string(64, '0'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.value_or("(none)"));
+    write_file(download_, "abc");
+    auto r = request();
+    r.sha256 = c.expected;
+    const auto result = install(r, kAbcDigest);
+    if (c.installs) {
+      EXPECT_TRUE(result.has_value()) << result.error();
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), "The download is corrupted (checksum mismatch). Try again.");
+    }
+  }
+}
+
+TEST_P(VerifyExtract, ChecksumMismatchTouchesNothing) {
+  fs::create_directories(install_dir());
+  write_file(install_dir() / "old.exe", "old");
+  write_file(download_, "abc");
+  auto r = request();
+  r.sha256 = std::string(64, 'f');
+  const auto result = install(r, kAbcDigest);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_FALSE(fs::exists(staging()));
+  EXPECT_EQ(tree_of(game_dir()), (std::set<std::string>{"1.0.0/", "1.0.0/old.exe"}));
+  EXPECT_EQ(reports_, (std::vector<Report>{{InstallPhase::verifying, 0, 0}}));
+}
+
+TEST_P(VerifyExtract, ReinstallOfTheSameVersionReplacesItsFolder) {
+  fs::create_directories(install_dir());
+  write_file(install_dir() / "old.exe", "old");
+  // A failure leaves the old install as it was.
+  build(with_python({{"game.exe", "MZ"}, {"../evil.exe", "evil"}}));
+  ASSERT_FALSE(install(request()).has_value());
+  EXPECT_EQ(tree_of(install_dir()), std::set<std::string>{"old.exe"});
+  build(with_zip({{"game.exe", "MZ"}}));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(tree_of(install_dir()), std::set<std::string>{"game.exe"});
+}
+
+TEST_P(VerifyExtract, LeftoverStagingFolderIsCleared) {
+  fs::create_directories(staging() / "stale");
+  write_file(staging() / "stale.exe", "MZ");
+  build(with_zip({{"game/game.exe", "MZ"}}));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->launch, "game/game.exe");
+  EXPECT_EQ(tree_of(install_dir()), (std::set<std::string>{"game/", "game/game.exe"}));
+}
+
+TEST_P(VerifyExtract, ProgressRisesToTheTotal) {
+  const std::uint64_t big = 3 * 1024 * 1024 + 17;
+  build(with_python({{"big.bin", std::string(big, 'b'), true}, {"game.exe", "MZ"}}));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::uint64_t total = big + 2;
+  ASSERT_GE(reports_.size(), 4u);
+  EXPECT_EQ(reports_[0], (Report{InstallPhase::verifying, 0, 0}));
+  EXPECT_EQ(reports_[1], (Report{InstallPhase::extracting, 0, 0}));
+  for (std::size_t i = 2; i < reports_.size(); ++i) {
+    EXPECT_EQ(reports_[i].phase, InstallPhase::extracting);
+    EXPECT_EQ(reports_[i].total, total);
+    EXPECT_GE(reports_[i].received, reports_[i - 1].received);
+  }
+  EXPECT_EQ(reports_.back(), (Report{InstallPhase::extracting, total, total}));
+}
+
+TEST_P(VerifyExtract, OneEmptyFileReportsNothingWrittenTwice) {
+  build(with_python({{"game.exe", ""}}));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(reports_, (std::vector<Report>{{InstallPhase::verifying, 0, 0},
+                                           {InstallPhase::extracting, 0, 0},
+                                           {InstallPhase::extracting, 0, 0}}));
+}
+
+TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
+  // Equal entries: whatever the workers had started is finished whole, so
+  // the bytes written are a whole number of entries.
+  const std::uint64_t entry_size = 256 * 1024;
+  std::vector<RawEntry> entries = {{"game.exe", "MZ"}};
+  for (int i = 0; i < 64; ++i) {
+    entries.push_back({"data/" + std::to_string(i) + ".bin", std::string(entry_size, 'd'), true});
+  }
+  build(with_python(entries));
+  on_report_ = [this](const Report& report) {
+    if (report.phase == InstallPhase::extracting && report.received > 0) cancel_->store(true);
+  };
+  const auto result = install(request());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "cancelled");
+  EXPECT_FALSE(fs::exists(staging()));
+  EXPECT_FALSE(fs::exists(install_dir()));
+  const std::uint64_t written = reports_.back().received;
+  EXPECT_EQ(written % entry_size, 0u);
+  // At most one entry per worker had started when the flag was seen.
+  EXPECT_LE(written, GetParam() * entry_size);
+  EXPECT_LT(written, 64 * entry_size);
+}
+
+TEST_P(VerifyExtract, CancelledBeforeTheFirstEntry) {
+  build(with_zip({{"game.exe", "MZ"}}));
+  cancel_->store(true);
+  const auto result = install(request());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "cancelled");
+  EXPECT_FALSE(fs::exists(staging()));
+}
+
+TEST_P(VerifyExtract, FirstFailureInArchiveOrderDecides) {
+  // Entries fail only once their data is read; the larger one is written
+  // first, yet the message is always that of the entry listed first.
+  const std::string big(2 * 1024 * 1024, 'x');
+  struct Case {
+    bool checksum_entry_first;
+    std::string error;
+  };
+  const Case cases[] = {{true, "Invalid checksum"},
+                        {false, "invalid Zip archive: Zlib error: data error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    build([&](const fs::path&, const fs::path& archive) {
+      const RawEntry small{"small.bin", "small entry data"};
+      const RawEntry large{"large.bin", big, true};
+      python_zip(archive,
+                 c.checksum_entry_first ? std::vector{small, large} : std::vector{large, small});
+      flip_byte(archive, entry_offsets(archive, "small.bin").data);
+      // An invalid deflate block type.
+      set_byte(archive, entry_offsets(archive, "large.bin").data, 0xFF);
+    });
+    const auto result = install(request());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(fs::exists(staging()));
+  }
+}
+
+TEST_P(VerifyExtract, UnixExecuteBitsAreKeptAndNothingElse) {
+  build(with_python({{"game.x86_64", "ELF", false, 0100755},
+                     {"setuid-tool", "ELF", false, 0104755},
+                     {"owner-only", "sh", false, 0100700},
+                     {"readme.txt", "text", false, 0100600},
+                     {"game.exe", "MZ"}}));
+  const mode_t mask = umask(0);
+  umask(mask);
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const auto mode = [&](const char* name) {
+    struct stat status {};
+    stat((install_dir() / name).c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("game.x86_64"), 0755u & ~mask);
+  EXPECT_EQ(mode("setuid-tool"), 0755u & ~mask);
+  EXPECT_EQ(mode("owner-only"), 0744u & ~mask);
+  EXPECT_EQ(mode("readme.txt"), 0644u & ~mask);
+}
+
+TEST_P(VerifyExtract, ExecuteBitsFromInfoZip) {
+  build(with_zip({{"game.exe", "MZ", 0644}, {"start.sh", "#!/bin/sh", 0755}}));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  struct stat status {};
+  ASSERT_EQ(stat((install_dir() / "start.sh").c_str(), &status), 0);
+  EXPECT_NE(status.st_mode & S_IXUSR, 0u);
+  ASSERT_EQ(stat((install_dir() / "game.exe").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0111, 0u);
+}
+
+}  // namespace
+}  // namespace wexen
