@@ -1,0 +1,145 @@
+#include "install/download_archive.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "install/download_host.h"
+#include "install/sha256_stream.h"
+#include "install/temp_file_writer.h"
+#include "net/http_client.h"
+#include "net/http_status.h"
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Large pieces from libcurl mean fewer callbacks per gigabyte.
+constexpr std::size_t kReceiveBufferBytes = 512 * 1024;
+
+net::ClientOptions download_client_options(const Settings& settings,
+                                           const DownloadOptions& options) {
+  net::ClientOptions o;
+  o.user_agent = download_user_agent();
+  o.connect_timeout = options.connect_timeout;
+  o.read_timeout = options.read_timeout;
+  o.redirect_policy = [settings](const url::Url& target,
+                                 std::span<const url::Url> requested) -> Status {
+    return install::redirect_decision(target, requested.size(), settings);
+  };
+  o.receive_buffer_bytes = kReceiveBufferBytes;
+  o.ca_file = options.ca_file;
+  o.connect_to = options.connect_to;
+  return o;
+}
+
+// The download's own state while the body flows.
+struct BodyState {
+  std::optional<TempFileWriter> file;
+  std::optional<Sha256Stream> sha256;
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;
+  Clock::time_point last_event;
+  // The first failure seen by a handler; it ends the download.
+  std::optional<std::string> failure;
+};
+
+}  // namespace
+
+std::filesystem::path temp_download_path(const std::filesystem::path& data_dir,
+                                         std::string_view game_id) {
+  return data_dir / "tmp" / (std::string(game_id) + ".part");
+}
+
+Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir,
+                                           const InstallRequest& request, const CancelFlag& cancel,
+                                           const DownloadProgress& progress,
+                                           const Settings& settings, const DownloadOptions& options,
+                                           std::optional<std::filesystem::path>& temp_file) {
+  // 1. The temporary folder.
+  std::error_code error;
+  std::filesystem::create_directories(data_dir / "tmp", error);
+  if (error) return fail(platform::os_error_text(error));
+
+  // 2. The temporary file's name; the job deletes that file from here on.
+  const std::filesystem::path path = temp_download_path(data_dir, request.game_id);
+  temp_file = path;
+
+  // 3. One client for this download.
+  auto client = net::HttpClient::create(download_client_options(settings, options));
+  if (!client) return fail(client.error());
+
+  BodyState state;
+  net::BodyHandlers handlers;
+  handlers.on_head = [&](const net::ResponseHead& head) {
+    // 5. Only a success status has the archive.
+    if (head.status < 200 || head.status > 299) {
+      state.failure = "Download failed: the server answered " + net::status_text(head.status);
+      return false;
+    }
+    // 6. The expected size: the exact length, else the announced size.
+    state.total = head.exact_length.value_or(request.size.value_or(0));
+    progress(0, state.total);
+    // 7. The file, created or emptied.
+    auto file = TempFileWriter::create(path);
+    if (!file) {
+      state.failure = file.error();
+      return false;
+    }
+    state.file.emplace(std::move(*file));
+    // 8.
+    state.sha256.emplace();
+    state.received = 0;
+    state.last_event = Clock::now();
+    return true;
+  };
+  handlers.on_piece = [&](const net::BodyPiece& piece) {
+    // 9.1 Cancellation first, so that it wins over an error arriving with it.
+    if (cancel && cancel->load()) {
+      state.failure = "cancelled";
+      return false;
+    }
+    // 9.2
+    if (!piece) {
+      state.failure = "Download interrupted: " + piece.error();
+      return false;
+    }
+    // 9.3
+    if (auto written = state.file->write(*piece); !written) {
+      state.failure = written.error();
+      return false;
+    }
+    // 9.4
+    state.sha256->update(*piece);
+    state.received += piece->size();
+    // 9.5 Throttled; the buffer goes to the file first, so the count the
+    // page sees is on disk.
+    if (const auto now = Clock::now(); now - state.last_event >= kProgressInterval) {
+      state.last_event = now;
+      if (auto flushed = state.file->flush(); !flushed) {
+        state.failure = flushed.error();
+        return false;
+      }
+      progress(state.received, state.total);
+    }
+    return true;
+  };
+
+  // 4. The request; no response head means "Download failed".
+  if (auto sent = client->get(request.url, {}, handlers); !sent) {
+    return fail("Download failed: " + sent.error());
+  }
+  if (state.failure) return fail(std::move(*state.failure));
+  if (!state.file) return fail("Download failed: the server sent no response");
+
+  // 10. The end of the body.
+  if (auto closed = state.file->close(); !closed) return fail(closed.error());
+  state.total = std::max(state.total, state.received);
+  progress(state.received, state.total);
+
+  // 11.
+  return DownloadedArchive{.file = path, .sha256 = state.sha256->finish_hex()};
+}
+
+}  // namespace wexen

@@ -1,0 +1,309 @@
+#include "install/download_archive.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "support/net/https_server.h"
+#include "support/temp_dir.h"
+
+namespace wexen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::net::generated_body;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kEmptySha256[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+// An independent one-shot digest to check the streamed one against.
+std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The failure message, or "success": readable when a check fails.
+template <typename T>
+std::string error_of(const Result<T>& result) {
+  return result ? "success" : result.error();
+}
+
+struct Report {
+  std::uint64_t received;
+  std::uint64_t total;
+  Clock::time_point at;
+};
+
+class DownloadArchiveTest : public testing::Test {
+ protected:
+  DownloadArchiveTest() {
+    options_.connect_timeout = 5s;
+    options_.read_timeout = 1s;
+    options_.ca_file = server_.ca_file();
+    options_.connect_to = server_.connect_to();
+  }
+
+  Result<DownloadedArchive> download(const std::string& address,
+                                     std::optional<std::uint64_t> size = std::nullopt) {
+    InstallRequest request;
+    request.game_id = "space-game";
+    request.slug = "space-game";
+    request.title = "Space Game";
+    request.version = "1.0";
+    request.url = *url::parse(address);
+    request.size = size;
+    const DownloadProgress progress = [this](std::uint64_t received, std::uint64_t total) {
+      reports_.push_back({received, total, Clock::now()});
+      if (on_report_) on_report_(reports_.back());
+    };
+    return download_archive(data_.path(), request, cancel_, progress, Settings{}, options_,
+                            temp_file_);
+  }
+
+  fs::path part_file() const { return data_ / "tmp" / "space-game.part"; }
+
+  test::TempDir data_;
+  test::net::HttpsServer server_;
+  DownloadOptions options_;
+  CancelFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
+  std::vector<Report> reports_;
+  std::function<void(const Report&)> on_report_;
+  std::optional<fs::path> temp_file_;
+};
+
+TEST_F(DownloadArchiveTest, FollowsFourRedirectsBetweenAllowedHosts) {
+  server_.route("/r0", {{"redirect", "https://store.wexen.example/r1"}});
+  server_.route("/r1", {{"redirect", "https://wexen-games.s3.amazonaws.com/r2"}, {"status", 301}});
+  server_.route("/r2", {{"redirect", "https://cdn.wexen.example/r3"}, {"status", 307}});
+  server_.route("/r3", {{"redirect", "game.zip"}, {"status", 308}});
+  server_.route("/game.zip", {{"body_size", 300000}});
+
+  const auto result = download("https://cdn.wexen.example/r0");
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::string body = generated_body(300000);
+  EXPECT_EQ(result->file, part_file());
+  EXPECT_EQ(temp_file_, part_file());
+  EXPECT_EQ(result->sha256, sha256_hex(body));
+  EXPECT_EQ(read_file(result->file), body);
+  ASSERT_GE(reports_.size(), 2u);
+  EXPECT_EQ(reports_.front().received, 0u);
+  EXPECT_EQ(reports_.front().total, 300000u);
+  EXPECT_EQ(reports_.back().received, 300000u);
+  EXPECT_EQ(reports_.back().total, 300000u);
+
+  // Every request of the chain carries the user agent and nothing of ours besides.
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request["headers"],
+              nlohmann::json::parse(R"([["Host", ")" + request["headers"][0][1].get<std::string>() +
+                                    R"("], ["User-Agent", "WexenStore/0.1.0"]])"));
+  }
+  EXPECT_EQ(requests[2]["headers"][0][1], "wexen-games.s3.amazonaws.com");
+}
+
+TEST_F(DownloadArchiveTest, FailuresEndTheDownloadWithTheirMessage) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+    std::string message;
+    bool file_created;
+  };
+  const std::vector<Case> cases{
+      {"five-redirects",
+       {{"redirect", "/five-redirects/1"}},
+       "Download failed: too many redirects",
+       false},
+      {"plain-http",
+       {{"redirect", "http://cdn.wexen.example/game.zip"}},
+       "Download failed: redirect to a host that is not allowed",
+       false},
+      {"foreign-host",
+       {{"redirect", "https://evil.example/game.zip"}},
+       "Download failed: redirect to a host that is not allowed",
+       false},
+      {"not-found", {{"status", 404}}, "Download failed: the server answered 404 Not Found", false},
+      {"server-error",
+       {{"status", 500}, {"body", "oops"}},
+       "Download failed: the server answered 500 Internal Server Error",
+       false},
+      {"odd-status",
+       {{"status", 599}},
+       "Download failed: the server answered 599 <unknown status code>",
+       false},
+      {"slow-head",
+       {{"head_delay", 4}, {"body", "late"}},
+       "Download failed: timed out waiting for data",
+       false},
+      {"stall",
+       {{"body_size", 200000}, {"stall_after", 100000}, {"stall_seconds", 30}},
+       "Download interrupted: timed out waiting for data",
+       true},
+      {"reset",
+       {{"body_size", 200000}, {"reset_after", 100000}},
+       "Download interrupted: connection to cdn.wexen.example lost while receiving: Connection "
+       "reset by peer",
+       true},
+      {"short",
+       {{"body_size", 200000}, {"close_after", 100000}},
+       "Download interrupted: the connection closed before the whole response arrived",
+       true},
+  };
+  for (int i = 1; i <= 5; ++i) {
+    server_.route("/five-redirects/" + std::to_string(i),
+                  {{"redirect", "/five-redirects/" + std::to_string(i + 1)}});
+  }
+  server_.route("/five-redirects/6", {{"body", "never"}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/" + c.name, c.route);
+    reports_.clear();
+    fs::remove(part_file());
+    EXPECT_EQ(error_of(download("https://cdn.wexen.example/" + c.name)), c.message);
+    EXPECT_EQ(temp_file_, part_file());
+    EXPECT_EQ(fs::exists(part_file()), c.file_created);
+    // The first progress report comes with a success status only.
+    EXPECT_EQ(!reports_.empty(), c.file_created);
+  }
+}
+
+TEST_F(DownloadArchiveTest, NoContentGivesAnEmptyFileAndTheEmptyDigest) {
+  server_.route("/empty", {{"status", 204}});
+  const auto result = download("https://cdn.wexen.example/empty", 5000);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->sha256, kEmptySha256);
+  EXPECT_EQ(fs::file_size(result->file), 0u);
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_.front().total, 0u);  // exactly known: no body
+  EXPECT_EQ(reports_.back().received, 0u);
+}
+
+TEST_F(DownloadArchiveTest, ExpectedSizeComesFromTheExactLengthElseTheAnnouncedSize) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+    std::optional<std::uint64_t> size;
+    std::uint64_t first_total;
+    std::uint64_t final_total;
+  };
+  const nlohmann::json paced = {{"bytes", 40000}, {"interval", 0.1}};
+  const std::vector<Case> cases{
+      {"declared-wins", {{"body_size", 200000}}, 999, 200000, 200000},
+      {"unknown", {{"body_size", 200000}, {"length", "chunked"}, {"pace", paced}}, {}, 0, 200000},
+      {"close-delimited",
+       {{"body_size", 200000}, {"length", "close"}, {"pace", paced}},
+       {},
+       0,
+       200000},
+      {"announced", {{"body_size", 200000}, {"length", "chunked"}}, 300000, 300000, 300000},
+      {"announced-too-small", {{"body_size", 200000}, {"length", "chunked"}}, 100, 100, 200000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/" + c.name, c.route);
+    reports_.clear();
+    const auto result = download("https://cdn.wexen.example/" + c.name, c.size);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->sha256, sha256_hex(generated_body(200000)));
+    ASSERT_GE(reports_.size(), 2u);
+    for (std::size_t i = 0; i + 1 < reports_.size(); ++i) {
+      EXPECT_EQ(reports_[i].total, c.first_total) << "report " << i;
+    }
+    EXPECT_EQ(reports_.back().received, 200000u);
+    EXPECT_EQ(reports_.back().total, c.final_total);
+  }
+}
+
+TEST_F(DownloadArchiveTest, ReportsAtMostEvery150MillisecondsWhileDataFlows) {
+  server_.route("/paced",
+                {{"body_size", 1'000'000}, {"pace", {{"bytes", 50000}, {"interval", 0.05}}}});
+  const auto result = download("https://cdn.wexen.example/paced");
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_GE(reports_.size(), 3u) << "one report at the head, some while flowing, one at the end";
+  // Between the report at the head and the one at the end, none is closer
+  // than the interval to the one before it.
+  for (std::size_t i = 1; i + 1 < reports_.size(); ++i) {
+    EXPECT_GE(reports_[i].at - reports_[i - 1].at, kProgressInterval) << "report " << i;
+    EXPECT_GE(reports_[i].received, reports_[i - 1].received);
+  }
+  EXPECT_EQ(reports_.back().received, 1'000'000u);
+}
+
+TEST_F(DownloadArchiveTest, CancellationIsSeenWithTheNextPieceAndWinsOverAnError) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+  };
+  const nlohmann::json paced = {{"bytes", 20000}, {"interval", 0.05}};
+  const std::vector<Case> cases{
+      {"flowing", {{"body_size", 5'000'000}, {"pace", paced}}},
+      // The flag is set before the stall; the read timeout's error comes next.
+      {"stalling",
+       {{"body_size", 5'000'000}, {"pace", paced}, {"stall_after", 200000}, {"stall_seconds", 30}}},
+  };
+  // Cancel at the first report while the body flows.
+  on_report_ = [this](const Report& report) {
+    if (report.received > 0) cancel_->store(true);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/" + c.name, c.route);
+    cancel_->store(false);
+    EXPECT_EQ(error_of(download("https://cdn.wexen.example/" + c.name)), "cancelled");
+  }
+}
+
+TEST_F(DownloadArchiveTest, EmptiesTheFileOfAnEarlierDownload) {
+  fs::create_directories(data_ / "tmp");
+  std::ofstream(part_file()) << generated_body(500000);
+  server_.route("/small", {{"body", "small"}});
+  const auto result = download("https://cdn.wexen.example/small");
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(read_file(part_file()), "small");
+}
+
+TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
+  server_.route("/game.zip", {{"body", "zip"}});
+
+  // The temporary folder cannot be made: a file holds its name.
+  std::ofstream(data_ / "tmp") << "in the way";
+  EXPECT_EQ(error_of(download("https://cdn.wexen.example/game.zip")),
+            platform::os_error_text(ENOTDIR));
+  EXPECT_FALSE(temp_file_.has_value());
+  EXPECT_TRUE(server_.requests().empty());
+
+  // The temporary file cannot be made: a folder holds its name.
+  fs::remove(data_ / "tmp");
+  fs::create_directories(part_file());
+  EXPECT_EQ(error_of(download("https://cdn.wexen.example/game.zip")),
+            platform::os_error_text(EISDIR));
+  EXPECT_EQ(temp_file_, part_file());
+}
+
+}  // namespace
+}  // namespace wexen
