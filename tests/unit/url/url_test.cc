@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"https://sto\xC2\xADre.wexen.example/", "https://store.wexen.example/",
                  "store.wexen.example", D},
         HostCase{"https://faß.example/", "https://xn--fa-hia.example/", "xn--fa-hia.example", D},
+        // A capital sharp s is a sharp s, not "ss".
+        HostCase{"https://STRA\xE1\xBA\x9E" "E.example/", "https://xn--strae-oqa.example/",
+                 "xn--strae-oqa.example", D},
+        // An all-ASCII name is kept (lower-cased) even with a bogus "xn--" label.
+        HostCase{"https://XN--A.example/", "https://xn--a.example/", "xn--a.example", D},
         // Forbidden code points, raw or percent-encoded.
         HostCase{"https://store.wexen.example%00.evil.example/", nullptr, "", std::nullopt},
         HostCase{"https://store.wexen.example%2F.evil.example/", nullptr, "", std::nullopt},
