@@ -23,7 +23,7 @@ namespace {
 LibraryMap library_of(std::size_t n) {
   LibraryMap games;
   for (std::size_t i = 0; i < n; ++i) {
-    InstalledGame game = test::sample_game("g" + std::to_string(i));
+    InstalledGame game = test::sample_game(std::string("g").append(std::to_string(i)));
     game.size_on_disk = n;
     games[game.game_id] = game;
   }

@@ -144,8 +144,8 @@ TEST(ParseLibrary, EveryRequiredMemberMissingMakesTheFileInvalid) {
   for (const char* member : {"gameId", "slug", "title", "version", "installDir", "launch",
                              "sizeOnDisk", "installedAt"}) {
     std::string body = kRequired + ",";
-    const auto start = body.find("\"" + std::string(member) + "\"");
-    body.erase(start, body.find(',', start) + 1 - start);
+    const auto start = body.find(std::string(member).append("\":"));
+    body.erase(start - 1, body.find(',', start) - start + 2);
     body.pop_back();
     EXPECT_EQ(parse_library(file_of(R"("g":{)" + body + "}")), kInvalid) << member << ": " << body;
   }
