@@ -17,8 +17,7 @@ Result<std::string> canonicalize_port_alone(std::string_view value) {
   return canonicalize_port(value);
 }
 
-UrlPatternComponentResult component_result(const UrlPatternComponent& component,
-                                           std::string input,
+UrlPatternComponentResult component_result(const UrlPatternComponent& component, std::string input,
                                            std::vector<std::optional<std::string>> values) {
   UrlPatternComponentResult result;
   result.input = std::move(input);
@@ -50,9 +49,9 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
   // 4. Components given nowhere match anything.
   auto processed = process_url_pattern_init(init, InitType::pattern);
   if (!processed) return std::unexpected(processed.error());
-  for (auto* member : {&processed->protocol, &processed->username, &processed->password,
-                       &processed->hostname, &processed->port, &processed->pathname,
-                       &processed->search, &processed->hash}) {
+  for (auto* member :
+       {&processed->protocol, &processed->username, &processed->password, &processed->hostname,
+        &processed->port, &processed->pathname, &processed->search, &processed->hash}) {
     if (!*member) *member = "*";
   }
   // 5. An explicit default port is the same as no port.
@@ -73,28 +72,27 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
       compile(compile_component(*processed->protocol, canonicalize_protocol, default_options()),
               pattern.protocol_);
   if (status) {
-    status = compile(
-        compile_component(*processed->username, canonicalize_username, default_options()),
-        pattern.username_);
+    status =
+        compile(compile_component(*processed->username, canonicalize_username, default_options()),
+                pattern.username_);
   }
   if (status) {
-    status = compile(
-        compile_component(*processed->password, canonicalize_password, default_options()),
-        pattern.password_);
+    status =
+        compile(compile_component(*processed->password, canonicalize_password, default_options()),
+                pattern.password_);
   }
   if (status) {
-    status = compile(
-        compile_component(*processed->hostname,
-                          hostname_pattern_is_ipv6_address(*processed->hostname)
-                              ? EncodingCallback(canonicalize_ipv6_hostname)
-                              : EncodingCallback(canonicalize_hostname),
-                          hostname_options()),
-        pattern.hostname_);
+    status = compile(compile_component(*processed->hostname,
+                                       hostname_pattern_is_ipv6_address(*processed->hostname)
+                                           ? EncodingCallback(canonicalize_ipv6_hostname)
+                                           : EncodingCallback(canonicalize_hostname),
+                                       hostname_options()),
+                     pattern.hostname_);
   }
   if (status) {
-    status = compile(
-        compile_component(*processed->port, canonicalize_port_alone, default_options()),
-        pattern.port_);
+    status =
+        compile(compile_component(*processed->port, canonicalize_port_alone, default_options()),
+                pattern.port_);
   }
   PatternOptions compile_options = default_options();
   compile_options.ignore_case = options.ignore_case;
@@ -102,13 +100,12 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
     if (protocol_component_matches_special_scheme(pattern.protocol_)) {
       PatternOptions path_options = pathname_options();
       path_options.ignore_case = options.ignore_case;
-      status = compile(
-          compile_component(*processed->pathname, canonicalize_pathname, path_options),
-          pattern.pathname_);
-    } else {
-      status = compile(compile_component(*processed->pathname, canonicalize_opaque_pathname,
-                                         compile_options),
+      status = compile(compile_component(*processed->pathname, canonicalize_pathname, path_options),
                        pattern.pathname_);
+    } else {
+      status = compile(
+          compile_component(*processed->pathname, canonicalize_opaque_pathname, compile_options),
+          pattern.pathname_);
     }
   }
   if (status) {
@@ -131,10 +128,10 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(
     // Components that cannot be canonicalised match nothing.
     const auto applied = process_url_pattern_init(*init, InitType::url);
     if (!applied) return std::optional<UrlPatternResult>();
-    return match(Values{*applied->protocol, *applied->username, *applied->password,
-                        *applied->hostname, *applied->port, *applied->pathname, *applied->search,
-                        *applied->hash},
-                 std::move(inputs));
+    return match(
+        Values{*applied->protocol, *applied->username, *applied->password, *applied->hostname,
+               *applied->port, *applied->pathname, *applied->search, *applied->hash},
+        std::move(inputs));
   }
   std::optional<Url> base;
   if (base_url) {

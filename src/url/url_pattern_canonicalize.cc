@@ -16,7 +16,9 @@ std::unexpected<std::string> invalid(std::string_view component, std::string_vie
 // A URL record to run the parser against. Its scheme decides the encode set
 // and default port that the parser applies; "dummy" stands for a URL that
 // is not special.
-Url dummy_url(std::string_view text) { return *parse(text); }
+Url dummy_url(std::string_view text) {
+  return *parse(text);
+}
 
 }  // namespace
 

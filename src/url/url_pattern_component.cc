@@ -26,8 +26,14 @@ bool protocol_component_matches_special_scheme(const UrlPatternComponent& protoc
   return false;
 }
 
-PatternOptions default_options() { return PatternOptions{"", "", false}; }
-PatternOptions hostname_options() { return PatternOptions{".", "", false}; }
-PatternOptions pathname_options() { return PatternOptions{"/", "/", false}; }
+PatternOptions default_options() {
+  return PatternOptions{"", "", false};
+}
+PatternOptions hostname_options() {
+  return PatternOptions{".", "", false};
+}
+PatternOptions pathname_options() {
+  return PatternOptions{"/", "/", false};
+}
 
 }  // namespace wexen::url

@@ -3,8 +3,8 @@
 // for a component separator, and it canonicalises nothing: that happens when
 // each component is compiled.
 
-#include "url/url_pattern_component.h"
 #include "url/url_pattern_canonicalize.h"
+#include "url/url_pattern_component.h"
 #include "url/url_pattern_init.h"
 #include "url/url_pattern_tokenizer.h"
 #include "url/url_pattern_unicode.h"

@@ -90,8 +90,7 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
     if (!has_protocol && !has_hostname && !has_port && !has_pathname && !has_search) {
       result.search = process_base_url_string(base_url->query().value_or(""), type);
     }
-    if (!has_protocol && !has_hostname && !has_port && !has_pathname && !has_search &&
-        !init.hash) {
+    if (!has_protocol && !has_hostname && !has_port && !has_pathname && !has_search && !init.hash) {
       result.hash = process_base_url_string(base_url->fragment().value_or(""), type);
     }
   }
@@ -141,8 +140,7 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
   if (init.pathname) {
     result.pathname = *init.pathname;
     // A relative pathname is resolved against the base URL's path.
-    if (base_url && !base_url->has_opaque_path() &&
-        !is_absolute_pathname(*result.pathname, type)) {
+    if (base_url && !base_url->has_opaque_path() && !is_absolute_pathname(*result.pathname, type)) {
       const std::string base_path = process_base_url_string(base_url->pathname(), type);
       const std::size_t slash = base_path.rfind('/');
       if (slash != std::string::npos) {

@@ -16,8 +16,8 @@ using Node = PartMatcher::Node;
 class Continuation {
  public:
   template <typename F>
-    requires(!std::is_same_v<F, Continuation>)
-  Continuation(const F& f)  // NOLINT: implicit on purpose, like a lambda
+  requires(!std::is_same_v<F, Continuation>)
+      Continuation(const F& f)  // NOLINT: implicit on purpose, like a lambda
       : object_(&f), call_([](const void* object, std::size_t at) {
           return (*static_cast<const F*>(object))(at);
         }) {}
@@ -82,15 +82,16 @@ std::size_t sequence_length(unsigned char lead) {
   return 1;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 class Run {
  public:
   Run(std::string_view text, std::size_t captures, char delimiter, bool ignore_case)
       : text_(text), captures_(captures), delimiter_(delimiter), ignore_case_(ignore_case) {}
 
-  bool sequence(const std::vector<Node>& nodes, std::size_t i, std::size_t at,
-                Continuation next) {
+  bool sequence(const std::vector<Node>& nodes, std::size_t i, std::size_t at, Continuation next) {
     if (i == nodes.size()) return next(at);
     auto rest = [&](std::size_t end) { return sequence(nodes, i + 1, end, next); };
     return node(nodes[i], at, rest);
@@ -233,8 +234,8 @@ PartMatcher::PartMatcher(const std::vector<Part>& parts, const PatternOptions& o
     }
     const std::size_t index = captures_++;
     const Node value = wildcard(part.type);
-    const bool repeats = part.modifier == PartModifier::zero_or_more ||
-                         part.modifier == PartModifier::one_or_more;
+    const bool repeats =
+        part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more;
     if (part.prefix.empty() && part.suffix.empty()) {
       if (!repeats) {
         // (<value>)<modifier>

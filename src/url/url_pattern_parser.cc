@@ -26,7 +26,9 @@ std::string modifier_string(PartModifier modifier) {
   return "";
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Appends pieces one by one (building temporaries with operator+ trips a
 // false -Wrestrict warning of GCC 12).
@@ -135,7 +137,8 @@ class PatternParser {
     auto encoded = encode_(pending_fixed_value_);
     if (!encoded) return std::unexpected(encoded.error());
     pending_fixed_value_.clear();
-    parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
+    parts_.push_back(
+        Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
     return {};
   }
 
@@ -154,8 +157,7 @@ class PatternParser {
       }
     }
     // 3. A plain "{text}" joins the surrounding fixed text.
-    if (name_token == nullptr && regexp_or_wildcard == nullptr &&
-        modifier == PartModifier::none) {
+    if (name_token == nullptr && regexp_or_wildcard == nullptr && modifier == PartModifier::none) {
       pending_fixed_value_ += prefix;
       return {};
     }
@@ -308,8 +310,8 @@ std::pair<std::string, std::vector<std::string>> generate_regular_expression(
     } else if (part.type == PartType::full_wildcard) {
       regexp_value = kFullWildcardRegexp;
     }
-    const bool repeats = part.modifier == PartModifier::zero_or_more ||
-                         part.modifier == PartModifier::one_or_more;
+    const bool repeats =
+        part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more;
     if (part.prefix.empty() && part.suffix.empty()) {
       if (!repeats) {
         append(result, {"(", regexp_value, ")", modifier_string(part.modifier)});
@@ -325,8 +327,8 @@ std::pair<std::string, std::vector<std::string>> generate_regular_expression(
              {"(?:", prefix, "(", regexp_value, ")", suffix, ")", modifier_string(part.modifier)});
       continue;
     }
-    append(result, {"(?:", prefix, "((?:", regexp_value, ")(?:", suffix, prefix, "(?:",
-                    regexp_value, "))*)", suffix, ")"});
+    append(result, {"(?:", prefix, "((?:", regexp_value, ")(?:", suffix, prefix,
+                    "(?:", regexp_value, "))*)", suffix, ")"});
     if (part.modifier == PartModifier::zero_or_more) result += "?";
   }
   result += "$";

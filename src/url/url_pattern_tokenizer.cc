@@ -6,7 +6,9 @@ namespace wexen::url {
 
 namespace {
 
-bool is_ascii(char32_t c) { return c <= 0x7F; }
+bool is_ascii(char32_t c) {
+  return c <= 0x7F;
+}
 
 class Tokenizer {
  public:

@@ -30,7 +30,9 @@ struct CaseOutcome {
   std::string why;
 };
 
-CaseOutcome failed(std::string why) { return {Outcome::failed, std::move(why)}; }
+CaseOutcome failed(std::string why) {
+  return {Outcome::failed, std::move(why)};
+}
 
 std::optional<std::string>* member(UrlPatternInit& init, std::string_view name) {
   if (name == "protocol") return &init.protocol;
@@ -174,8 +176,8 @@ CaseOutcome run_case(const json& entry) {
       binding_error = true;  // a string where the options go
     }
   }
-  auto pattern =
-      binding_error ? Result<UrlPattern>(fail("bad arguments")) : UrlPattern::create(input, base, options);
+  auto pattern = binding_error ? Result<UrlPattern>(fail("bad arguments"))
+                               : UrlPattern::create(input, base, options);
   if (!pattern && pattern.error() == kRegexpGroupsUnsupported) return {Outcome::out_of_scope, ""};
   if (expect_error) {
     if (pattern) return failed("the pattern was accepted");

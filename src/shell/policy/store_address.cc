@@ -46,6 +46,8 @@ bool allow_local(const std::optional<std::string>& env_value) {
   return parsed && is_local_dev_url(*parsed);
 }
 
-bool allow_local() { return allow_local(read_store_url_variable()); }
+bool allow_local() {
+  return allow_local(read_store_url_variable());
+}
 
 }  // namespace wexen::policy

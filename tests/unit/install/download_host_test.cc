@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"https://CDN.WEXEN.EXAMPLE/game.zip", true},
         HostCase{"https://cdn.wexen.example:443/game.zip", true},
         HostCase{"https://cdn%2Ewexen%2Eexample/game.zip", true},
-        HostCase{"https://cdn\xEF\xBC\x8Ewexen\xEF\xBC\x8E" "example/game.zip", true},
+        HostCase{"https://cdn\xEF\xBC\x8Ewexen\xEF\xBC\x8E"
+                 "example/game.zip",
+                 true},
         HostCase{"https://cdn.wex\ten.exa\nmple/game.zip", true},
         // The bucket: global, dotted regional and dashed regional hosts.
         HostCase{"https://wexen-games.s3.amazonaws.com/game.zip", true},
@@ -46,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"https://player:secret@cdn.wexen.example/game.zip", false},
         HostCase{"wss://cdn.wexen.example/game.zip", false},
         HostCase{"ftp://wexen.example/game.zip", false},
-        HostCase{"file:///home/player/game.zip", false},
-        HostCase{"data:application/zip,PK", false},
+        HostCase{"file:///home/player/game.zip", false}, HostCase{"data:application/zip,PK", false},
         // Look-alikes of the maker's domain.
         HostCase{"https://evilwexen.example/game.zip", false},
         HostCase{"https://wexen.example.evil.example/game.zip", false},
@@ -66,11 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"https://wexen-games.amazonaws.com/game.zip", false},
         HostCase{"https://s3.amazonaws.com/wexen-games/game.zip", false},
         // IP-address hosts, in any spelling.
-        HostCase{"https://127.0.0.1/game.zip", false},
-        HostCase{"https://0x7f.1/game.zip", false},
+        HostCase{"https://127.0.0.1/game.zip", false}, HostCase{"https://0x7f.1/game.zip", false},
         HostCase{"https://0177.0.0.1/game.zip", false},
-        HostCase{"https://192.0.2.10/game.zip", false},
-        HostCase{"https://[::1]/game.zip", false}));
+        HostCase{"https://192.0.2.10/game.zip", false}, HostCase{"https://[::1]/game.zip", false}));
 
 TEST(DownloadHost, AnIpAddressNeverQualifiesEvenAsTheDomain) {
   Settings settings;

@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"plugin:opener|open_url", "main",
                     RemotePage{"https://store.wexen.example/library/"}},
         RefusedCase{"plugin:updater|check", "main", OwnPage{}},
-        RefusedCase{"Installed_Games", "main", OwnPage{}},
-        RefusedCase{"", "main", OwnPage{}},
+        RefusedCase{"Installed_Games", "main", OwnPage{}}, RefusedCase{"", "main", OwnPage{}},
         RefusedCase{"installed_games", "", OwnPage{}},
         RefusedCase{"installed_games", "Main", OwnPage{}}));
 

@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"wexen://localhost/index.html", false, allow},
         NavigationCase{"http://wexen.localhost/index.html", false, allow},
         NavigationCase{"http://WEXEN.localhost:8080/", false, allow},
-        NavigationCase{"about:blank", false, allow},
-        NavigationCase{"about:srcdoc", true, allow},
+        NavigationCase{"about:blank", false, allow}, NavigationCase{"about:srcdoc", true, allow},
         // The maker's domain and its subdomains over https, any port or user.
         NavigationCase{"https://store.wexen.example/library/", false, allow},
         NavigationCase{"https://wexen.example/", false, allow},
@@ -46,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"https://store.wexen.exa\tmple/", false, allow},
         NavigationCase{"https://store.wexen.\nexample/", false, allow},
         NavigationCase{"https://store%2Ewexen%2Eexample/", false, allow},
-        NavigationCase{"https://store\xEF\xBC\x8Ewexen\xEF\xBC\x8E" "example/", false, allow},
+        NavigationCase{"https://store\xEF\xBC\x8Ewexen\xEF\xBC\x8E"
+                       "example/",
+                       false, allow},
         NavigationCase{"https://checkout.payments.example/pay", false, allow},
         // Look-alikes go to the browser.
         NavigationCase{"https://evilwexen.example/", false, open_outside},
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"http://localhost:3000/", false, open_outside},
         NavigationCase{"http://localhost:3000/", true, allow},
         NavigationCase{"http://127.0.0.1:9999/", true, allow},
-        NavigationCase{"http://127.1/", true, allow},
-        NavigationCase{"http://0x7f.1/", true, allow},
+        NavigationCase{"http://127.1/", true, allow}, NavigationCase{"http://0x7f.1/", true, allow},
         NavigationCase{"http://localhost./", true, open_outside},
         NavigationCase{"http://[::1]:3000/", true, open_outside},
         NavigationCase{"http://localhost@evil.example/", true, open_outside},

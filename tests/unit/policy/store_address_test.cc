@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"mailto:dev@wexen.example", "mailto:dev@wexen.example", false},
         OverrideCase{"file:///srv/store/index.html", "file:///srv/store/index.html", false},
         // Not usable: the default address, silently.
-        OverrideCase{"", kDefault, false},
-        OverrideCase{"not a url", kDefault, false},
+        OverrideCase{"", kDefault, false}, OverrideCase{"not a url", kDefault, false},
         OverrideCase{"/library/", kDefault, false},
         OverrideCase{"localhost:3000", "localhost:3000", false},
         OverrideCase{"http://local host/", kDefault, false},

@@ -183,10 +183,9 @@ TEST_P(MatcherAgreesWithRegularExpression, OnEveryText) {
   }
 }
 
-const std::vector<std::string> kTexts = {"",        "/",       "/a",          "/a/",
-                                         "/a/b",    "/a/b/c",  "/foo/bar.x",  "//",
-                                         "a",       "ab/c",    "/foo",        "/foo/",
-                                         "/foobar", "/foo/bar", "/foo/bar/bar", "/x.y.z"};
+const std::vector<std::string> kTexts = {
+    "",  "/",    "/a",   "/a/",   "/a/b",    "/a/b/c",   "/foo/bar.x",   "//",
+    "a", "ab/c", "/foo", "/foo/", "/foobar", "/foo/bar", "/foo/bar/bar", "/x.y.z"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatcherAgreesWithRegularExpression,
@@ -201,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UrlPatternCanonicalize, UsesTheUrlParsersForms) {
   EXPECT_EQ(canonicalize_protocol("HTTPS"), "https");
   EXPECT_EQ(canonicalize_username("a b@c"), "a%20b%40c");
-  EXPECT_EQ(canonicalize_hostname("B\xC3\xBC" "cher.Example"), "xn--bcher-kva.example");
+  EXPECT_EQ(canonicalize_hostname("B\xC3\xBC"
+                                  "cher.Example"),
+            "xn--bcher-kva.example");
   EXPECT_EQ(canonicalize_hostname("0x7f.1"), "127.0.0.1");
   EXPECT_EQ(canonicalize_port("443", "https"), "");
   EXPECT_EQ(canonicalize_port("443"), "443");
