@@ -1,0 +1,36 @@
+#include "update/startup_update_check.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "update/update_check.h"
+
+namespace wexen::update {
+namespace {
+
+// Sleeps for `delay` unless a stop is requested first; tells whether to go on.
+bool wait_or_stop(std::chrono::milliseconds delay, const std::stop_token& stop) {
+  std::mutex mutex;
+  std::condition_variable_any wakeup;
+  std::unique_lock lock(mutex);
+  return !wakeup.wait_for(lock, stop, delay, [] { return false; }) && !stop.stop_requested();
+}
+
+}  // namespace
+
+void startup_update_check(std::shared_ptr<Shared> shared, std::shared_ptr<EventSink> events,
+                          UpdaterSettings settings, UpdateHttpOptions http,
+                          StartupCheckTiming timing, std::stop_token stop) {
+  // 1. Let the launcher settle before the first request.
+  if (!wait_or_stop(timing.first_delay, stop)) return;
+  while (true) {
+    // 2. Only an update is news; failures are never shown.
+    if (auto info = check_for_update(*shared, settings, http); info && info->available) {
+      events->emit("app-update-available", to_json(*info).dump());
+    }
+    // 3. Again a day later.
+    if (!wait_or_stop(timing.interval, stop)) return;
+  }
+}
+
+}  // namespace wexen::update

@@ -1,0 +1,120 @@
+#include "update/update_check.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "base/version.h"
+#include "platform/platform_facts.h"
+#include "update/release_manifest.h"
+
+namespace wexen::update {
+namespace {
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The outcome of asking the endpoints: a manifest, or "nothing newer" (204).
+struct FetchOutcome {
+  std::optional<ReleaseManifest> manifest;
+};
+
+Result<FetchOutcome> fetch_manifest(const UpdaterSettings& settings,
+                                    const UpdateHttpOptions& http) {
+  std::optional<std::string> last_error;
+  for (const std::string& endpoint : settings.endpoints) {
+    auto answer = http_get(expand_endpoint(endpoint, kAppVersion), "application/json", http);
+    if (!answer) {
+      last_error = answer.error();
+      continue;
+    }
+    if (answer->status == 204) return FetchOutcome{};
+    if (answer->status < 200 || answer->status > 299) continue;
+    const std::string_view text(reinterpret_cast<const char*>(answer->body.data()),
+                                answer->body.size());
+    auto manifest = parse_release_manifest(text);
+    if (manifest) return FetchOutcome{std::move(*manifest)};
+    last_error = manifest.error();
+  }
+  if (last_error) return fail(*last_error);
+  return fail("Could not fetch a valid release JSON from the remote");
+}
+
+}  // namespace
+
+std::string expand_endpoint(std::string_view endpoint, std::string_view current_version) {
+  const platform::PlatformFacts& facts = platform::platform_facts();
+  const std::array<std::pair<std::string_view, std::string_view>, 4> values = {{
+      {"current_version", current_version},
+      {"target", facts.os},
+      {"arch", facts.arch},
+      {"bundle_type", facts.package_kind},
+  }};
+  std::string out(endpoint);
+  for (const auto& [name, value] : values) {
+    const std::string plain = "{{" + std::string(name) + "}}";
+    replace_all(out, plain, value);
+    // An endpoint that went through a URL serializer carries the braces
+    // percent-encoded, in either case of hex digits.
+    replace_all(out, "%7B%7B" + std::string(name) + "%7D%7D", value);
+    replace_all(out, "%7b%7b" + std::string(name) + "%7d%7d", value);
+  }
+  return out;
+}
+
+Result<UpdateInfo> check_for_update(Shared& shared, const UpdaterSettings& settings,
+                                    const UpdateHttpOptions& http) {
+  // 1. The launcher's own version.
+  UpdateInfo info;
+  info.current = std::string(kAppVersion);
+  auto current = parse_semver(kAppVersion);
+  if (!current) return fail("The launcher's own version is not valid: " + current.error());
+
+  // 2. The updater needs somewhere to look.
+  if (settings.endpoints.empty()) return fail("Updater does not have any endpoints set.");
+
+  // 3. Ask the endpoints in order.
+  auto fetched = fetch_manifest(settings, http);
+  if (!fetched) return fail(fetched.error());
+
+  // 4. Only a strictly newer version is an update; 5. it needs a download
+  //    for this platform.
+  std::optional<FoundUpdate> found;
+  if (const auto& manifest = fetched->manifest;
+      manifest && compare_precedence(manifest->version, *current) > 0) {
+    auto download =
+        pick_release_download(*manifest, update_platform_keys(platform::platform_facts()));
+    if (!download) return fail(download.error());
+    found = FoundUpdate{.version = manifest->version_text,
+                        .notes = manifest->notes,
+                        .pub_date = manifest->pub_date,
+                        .url = std::move(download->url),
+                        .signature = std::move(download->signature)};
+  }
+
+  // 7. The answer, built before the slot takes the update.
+  if (found) {
+    info.available = true;
+    info.version = found->version;
+    info.notes = found->notes;
+  }
+
+  // 6. Every completed check leaves its outcome in the slot.
+  {
+    std::lock_guard lock(shared.pending_update.mutex);
+    shared.pending_update.update = std::move(found);
+  }
+  return info;
+}
+
+Result<UpdateInfo> check_app_update(Shared& shared, const UpdaterSettings& settings,
+                                    const UpdateHttpOptions& http) {
+  return check_for_update(shared, settings, http);
+}
+
+}  // namespace wexen::update

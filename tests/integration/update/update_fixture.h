@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "library/shared.h"
+#include "support/net/https_server.h"
+#include "support/temp_dir.h"
+#include "support/update/minisign_tool.h"
+#include "update/update_http.h"
+#include "update/updater_settings.h"
+
+namespace wexen::update {
+
+// The launcher's updater against a real HTTPS update server on loopback,
+// reached under the built-in update address, with a throw-away signing key.
+class UpdateServerTest : public testing::Test {
+ protected:
+  static constexpr const char* kManifestPath = "/downloads/store/latest.json";
+  static constexpr const char* kInstallerPath = "/downloads/store/wexen-store_0.2.0_amd64.deb";
+  static constexpr const char* kInstallerUrl =
+      "https://updates.wexen.example/downloads/store/wexen-store_0.2.0_amd64.deb";
+
+  UpdateServerTest() {
+    settings_.pubkey = key_.public_key_base64();
+    http_.ca_file = server_.ca_file();
+    http_.connect_to = server_.connect_to();
+  }
+
+  // Serves `body` as the installer at kInstallerPath.
+  void serve_installer(const std::string& body) {
+    const auto file = server_.folder() / "installer.bin";
+    test::write_file(file, body);
+    server_.route(kInstallerPath, {{"body_file", file.string()}});
+  }
+
+  void serve_manifest(const nlohmann::json& manifest) {
+    server_.route(kManifestPath, {{"body", manifest.dump()}});
+  }
+
+  // A newer release for this platform, signed by `signer` (default: the
+  // key the launcher trusts).
+  nlohmann::json newer_release(const std::string& installer,
+                               const test::MinisignKeyPair* signer = nullptr) {
+    const std::string signature = (signer ? *signer : key_).sign_bytes_base64(installer);
+    return {{"version", "0.2.0"},
+            {"notes", "Faster installs"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", kInstallerUrl}, {"signature", signature}}}}}};
+  }
+
+  // Requests the server saw for `path`.
+  std::vector<nlohmann::json> requests_for(const std::string& path) const {
+    std::vector<nlohmann::json> found;
+    for (auto& request : server_.requests()) {
+      if (request["path"] == path) found.push_back(request);
+    }
+    return found;
+  }
+
+  static std::string header(const nlohmann::json& request, const std::string& name) {
+    for (const auto& pair : request["headers"]) {
+      std::string key = pair[0];
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (key == name) return pair[1];
+    }
+    return "";
+  }
+
+  void put_pending(const std::string& version) {
+    std::lock_guard lock(shared_.pending_update.mutex);
+    FoundUpdate update;
+    update.version = version;
+    update.url = "https://x/y";
+    update.signature = "s";
+    shared_.pending_update.update = update;
+  }
+
+  std::optional<FoundUpdate> pending() {
+    std::lock_guard lock(shared_.pending_update.mutex);
+    return shared_.pending_update.update;
+  }
+
+  test::TempDir dir_;
+  test::net::HttpsServer server_;
+  test::MinisignKeyPair key_{dir_ / "key"};
+  Shared shared_{dir_ / "data"};
+  UpdaterSettings settings_ = builtin_updater_settings(Settings{});
+  UpdateHttpOptions http_;
+};
+
+}  // namespace wexen::update

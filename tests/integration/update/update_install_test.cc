@@ -1,0 +1,196 @@
+#include "update/update_install.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/folders.h"
+#include "support/update/recording_doubles.h"
+#include "update/update_check.h"
+#include "update_fixture.h"
+
+namespace wexen::update {
+namespace {
+
+const std::string kDeb = "!<arch>\ndebian-binary   2.0\n" + std::string(20000, 'd');
+const std::string kMsi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "msi";
+
+class InstallAppUpdate : public UpdateServerTest {
+ protected:
+  ~InstallAppUpdate() override {
+    // The installer folders are the launcher's to leave behind, not the test's.
+    for (const auto& start : starter_.starts) {
+      std::error_code ignored;
+      if (!start.file_path.empty()) {
+        std::filesystem::remove_all(std::filesystem::path(start.file_path).parent_path(),
+                                    ignored);
+      }
+    }
+  }
+
+  Status install() {
+    return install_app_update(shared_, settings_, http_, starter_,
+                              {.exit_for_update = [this] { calls_.push_back("exit"); },
+                               .restart = [this] { calls_.push_back("restart"); }});
+  }
+
+  void expect_started_deb(const std::string& bytes) {
+    ASSERT_EQ(starter_.starts.size(), 1u);
+    const auto& start = starter_.starts[0];
+    ASSERT_FALSE(start.file_path.empty()) << "no installer file was handed over";
+    EXPECT_EQ(start.command,
+              (InstallerCommand{"pkexec", {"dpkg", "-i", start.file_path}}));
+    EXPECT_EQ(start.file_bytes, bytes);
+    const std::filesystem::path folder = std::filesystem::path(start.file_path).parent_path();
+    EXPECT_EQ(folder.parent_path(), platform::temp_dir());
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    // Ending the process is asked for; a restart only follows because the
+    // test's exit hook returns.
+    EXPECT_EQ(calls_, (std::vector<std::string>{"exit", "restart"}));
+  }
+
+  test::RecordingInstallerStarter starter_;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(InstallAppUpdate, RightAfterACheckDownloadsWithoutFetchingTheManifestAgain) {
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  ASSERT_TRUE(check_app_update(shared_, settings_, http_).has_value());
+
+  auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  expect_started_deb(kDeb);
+  EXPECT_EQ(requests_for(kManifestPath).size(), 1u);
+  const auto downloads = requests_for(kInstallerPath);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(header(downloads[0], "accept"), "application/octet-stream");
+  EXPECT_FALSE(pending().has_value());
+}
+
+TEST_F(InstallAppUpdate, WithoutACheckChecksFirst) {
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  expect_started_deb(kDeb);
+  EXPECT_EQ(requests_for(kManifestPath).size(), 1u);
+}
+
+TEST_F(InstallAppUpdate, NoNewerVersion) {
+  serve_manifest({{"version", "0.1.0"}});
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "No update available");
+  EXPECT_TRUE(requests_for(kInstallerPath).empty());
+  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(InstallAppUpdate, FailedCheckGivesItsMessage) {
+  server_.route(kManifestPath, {{"status", 500}});
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "Could not fetch a valid release JSON from the remote");
+}
+
+TEST_F(InstallAppUpdate, ForeignKeyIsRefusedAndTheNextInstallChecksAgain) {
+  test::MinisignKeyPair stranger(dir_ / "stranger");
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb, &stranger));
+  ASSERT_TRUE(check_app_update(shared_, settings_, http_).has_value());
+
+  auto refused = install();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "The signature was created with a different key than the one provided");
+  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(pending().has_value());  // taken, not put back
+
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(requests_for(kManifestPath).size(), 2u);
+  expect_started_deb(kDeb);
+}
+
+TEST_F(InstallAppUpdate, ChangedInstallerFailsVerification) {
+  serve_manifest(newer_release(kDeb));
+  std::string changed = kDeb;
+  changed[100] = 'X';
+  serve_installer(changed);
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "The signature verification failed");
+  EXPECT_TRUE(starter_.starts.empty());
+}
+
+TEST_F(InstallAppUpdate, DownloadStatusIsQuotedInBackquotes) {
+  serve_manifest(newer_release(kDeb));  // nothing is served at the installer's address
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "`Download request failed with status: 404 Not Found`");
+}
+
+TEST_F(InstallAppUpdate, SignedFileOfAnotherKindIsRefused) {
+  const std::string script = "#!/bin/sh\necho not an installer\n";
+  serve_installer(script);
+  serve_manifest(newer_release(script));
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "invalid updater binary format");
+  EXPECT_TRUE(starter_.starts.empty());
+}
+
+TEST_F(InstallAppUpdate, ZipIsUnpackedFirst) {
+  const auto folder = dir_ / "zip-content";
+  std::filesystem::create_directories(folder);
+  test::write_file(folder / "wexen-store.deb", kDeb);
+  const auto archive = dir_ / "update.zip";
+  ASSERT_EQ(test::run_program({"zip", "-q", "-j", archive.string(),
+                               (folder / "wexen-store.deb").string()}),
+            0);
+  const std::string zip = test::read_file(archive);
+  serve_installer(zip);
+  serve_manifest(newer_release(zip));
+  auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  expect_started_deb(kDeb);
+}
+
+TEST_F(InstallAppUpdate, MsiIsHandedToMsiexecInPassiveMode) {
+  const char* old_root = std::getenv("SYSTEMROOT");
+  const std::optional<std::string> saved = old_root ? std::optional(std::string(old_root))
+                                                    : std::nullopt;
+  setenv("SYSTEMROOT", "C:\\Windows", 1);
+  serve_installer(kMsi);
+  serve_manifest(newer_release(kMsi));
+  auto installed = install();
+  saved ? setenv("SYSTEMROOT", saved->c_str(), 1) : unsetenv("SYSTEMROOT");
+
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_EQ(starter_.starts.size(), 1u);
+  const auto& start = starter_.starts[0];
+  EXPECT_EQ(start.command, (InstallerCommand{"C:\\Windows\\System32\\msiexec.exe",
+                                             {"/i", start.file_path, "/passive", "/promptrestart"}}));
+  EXPECT_TRUE(start.file_path.ends_with(".msi"));
+  EXPECT_EQ(start.file_bytes, kMsi);
+}
+
+TEST_F(InstallAppUpdate, StarterFailureIsReportedAndTheLauncherStays) {
+  starter_.result = fail("Permission denied (os error 13)");
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "Permission denied (os error 13)");
+  EXPECT_TRUE(calls_.empty());
+}
+
+}  // namespace
+}  // namespace wexen::update

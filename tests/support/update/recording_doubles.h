@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/event_sink.h"
+#include "update/installer_starter.h"
+
+namespace wexen::test {
+
+// Keeps every event with the time it arrived; safe across threads.
+class RecordingEventSink : public EventSink {
+ public:
+  struct Event {
+    std::string name;
+    std::string payload;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  void emit(std::string_view event, const std::string& payload_json) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload_json, std::chrono::steady_clock::now()});
+  }
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+// Keeps the commands it is asked to start, with the bytes of the installer
+// file at that moment, and answers with `result`.
+class RecordingInstallerStarter : public update::InstallerStarter {
+ public:
+  struct Start {
+    update::InstallerCommand command;
+    std::string file_path;  // the argument that names an existing file
+    std::string file_bytes;
+  };
+
+  Status start(const update::InstallerCommand& command) override;
+
+  std::vector<Start> starts;
+  Status result;
+};
+
+}  // namespace wexen::test
