@@ -25,6 +25,7 @@ AppServices App::services() const {
   services.events = events;
   services.opener = opener;
   services.settings = settings;
+  services.updater = updater;
   services.exit_for_update = [] { end_process(0); };
   std::vector<std::string> line = command_line;
   services.restart = [line] {

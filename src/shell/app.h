@@ -29,7 +29,7 @@ struct App {
   std::unique_ptr<platform::InstanceGuard> instance_guard;
   std::unique_ptr<WindowStateStore> window_state;
   std::shared_ptr<platform::Opener> opener;
-  UpdaterSettings updater;
+  update::UpdaterSettings updater;
   // Registered by the start-up hook.
   std::shared_ptr<Shared> shared;
   std::shared_ptr<WindowEvents> events;

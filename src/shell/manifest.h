@@ -4,15 +4,9 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "update/updater_settings.h"
 
 namespace wexen::shell {
-
-// Settings of the self-updater, read by the update check and install.
-struct UpdaterSettings {
-  std::vector<std::string> endpoints;  // update manifest addresses, tried in order
-  std::string pubkey;                  // base64 of the minisign public-key file
-  std::string windows_install_mode;    // how a Windows installer runs
-};
 
 // The fixed description of the application, read once at start-up and never
 // changed. The grants themselves live with the grant check (shell/policy).
@@ -27,7 +21,7 @@ struct Manifest {
   // The application's permission catalogue: "allow-"/"deny-" + command.
   std::vector<std::string> permissions;
   std::string window_state_file;
-  UpdaterSettings updater;
+  update::UpdaterSettings updater;  // the self-updater plug-in's settings
 };
 
 Manifest build_manifest(const Settings& settings);

@@ -1,0 +1,297 @@
+#include "support/e2e/e2e_world.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/wait.h"
+
+namespace wexen::test::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNetnsPrefix = "wexen-e2e-";
+// Every host the launcher knows by name, plus names the tests navigate to.
+constexpr const char* kHosts =
+    "store.wexen.example wexen.example other.wexen.example checkout.payments.example "
+    "updates.wexen.example STORE.WEXEN.EXAMPLE";
+
+void check(const RunResult& result, const std::string& what) {
+  if (result.exit_code != 0) {
+    throw std::runtime_error(what + " failed (" + std::to_string(result.exit_code) +
+                             "): " + result.output);
+  }
+}
+
+// Namespaces left by a test process that was killed before it could clean
+// up: their names carry the owner's pid.
+void remove_abandoned_namespaces() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/etc/netns", error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kNetnsPrefix)) continue;
+    const std::string rest = name.substr(std::string(kNetnsPrefix).size());
+    const pid_t owner = static_cast<pid_t>(std::atol(rest.c_str()));
+    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    run_program({"ip", "netns", "delete", name});
+    fs::remove_all(entry.path(), error);
+  }
+}
+
+std::string unique_netns_name() {
+  static std::atomic<int> counter{0};
+  return kNetnsPrefix + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
+}
+
+}  // namespace
+
+fs::path launcher_binary() { return fs::path(WEXEN_BINARY_DIR) / "wexen-store"; }
+
+E2eWorld::E2eWorld(const Options& options) {
+  remove_abandoned_namespaces();
+  netns_ = unique_netns_name();
+  fs::create_directories(home());
+  fs::create_directories(dir_ / "runtime");
+  chmod((dir_ / "runtime").c_str(), 0700);
+  fs::create_directories(dir_ / "web" / "site" / "_any");
+  fs::create_directories(dir_ / "bin");
+  // The fake opener: records its argument, opens nothing.
+  write_text(dir_ / "bin" / "xdg-open",
+             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened.txt").string() + "'\n");
+  chmod((dir_ / "bin" / "xdg-open").c_str(), 0755);
+  try {
+    make_certificates();
+    make_namespace();
+    start_x_server();
+    if (options.window_manager) {
+      auto env = launcher_env();
+      window_manager_ = start({"openbox", "--sm-disable"}, env, dir_ / "openbox.log");
+      const bool ready = wait_until([&] {
+        return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+               std::string::npos;
+      });
+      if (!ready) throw std::runtime_error("the window manager did not start");
+    }
+    start_web_server();
+  } catch (...) {
+    window_manager_.reset();
+    x_server_.reset();
+    remove_namespace();
+    throw;
+  }
+}
+
+E2eWorld::~E2eWorld() {
+  web_server_.reset();
+  window_manager_.reset();
+  x_server_.reset();
+  remove_namespace();
+}
+
+fs::path E2eWorld::data_dir() const {
+  return home() / ".local" / "share" / "example.wexen.store";
+}
+
+fs::path E2eWorld::config_dir() const { return home() / ".config" / "example.wexen.store"; }
+
+void E2eWorld::make_certificates() {
+  const fs::path pki = dir_ / "pki";
+  fs::create_directories(pki);
+  auto p = [&](const char* name) { return (pki / name).string(); };
+  write_text(pki / "server.ext",
+             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+             "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:store.wexen.example,"
+             "DNS:wexen.example,DNS:other.wexen.example,DNS:checkout.payments.example,"
+             "DNS:updates.wexen.example,DNS:localhost,IP:127.0.0.1\n");
+  check(run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("ca.key"), "-out",
+                     p("ca.crt"), "-days", "2", "-subj", "/CN=Wexen end-to-end test CA"}),
+        "making the test CA");
+  check(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt",
+                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("server.key"),
+                     "-out", p("server.csr"), "-subj", "/CN=store.wexen.example"}),
+        "making the server key");
+  check(run_program({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.crt"),
+                     "-CAkey", p("ca.key"), "-CAcreateserial", "-out", p("server.crt"), "-days",
+                     "2", "-extfile", p("server.ext")}),
+        "signing the server certificate");
+}
+
+void E2eWorld::make_namespace() {
+  // `ip netns exec` mounts each entry of /etc/netns/NAME over /etc: the
+  // hosts file and the whole of /etc/ssl, whose bundle then holds only the
+  // test CA.
+  const fs::path etc = fs::path("/etc/netns") / netns_;
+  fs::create_directories(etc / "ssl" / "certs");
+  write_text(etc / "hosts", std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") +
+                                kHosts + "\n");
+  fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
+  std::error_code ignored;
+  fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);
+  check(run_program({"ip", "netns", "add", netns_}), "ip netns add");
+  check(run_program({"ip", "-n", netns_, "link", "set", "lo", "up"}), "bringing lo up");
+  // Names from the hosts file resolve only when the namespace has an IPv4
+  // address besides 127.0.0.1 (getaddrinfo's AI_ADDRCONFIG).
+  check(run_program({"ip", "-n", netns_, "addr", "add", "127.0.0.2/8", "dev", "lo"}),
+        "adding 127.0.0.2");
+}
+
+void E2eWorld::remove_namespace() {
+  run_program({"ip", "netns", "delete", netns_});
+  std::error_code ignored;
+  fs::remove_all(fs::path("/etc/netns") / netns_, ignored);
+}
+
+void E2eWorld::start_x_server() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ChildProcess::Options options;
+  options.argv = {"ip",          "netns", "exec",   netns_,         "Xvfb",    "-displayfd",
+                  std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+  options.env = own_environment();
+  options.output = dir_ / "xvfb.log";
+  options.pass_fd = fds[1];
+  x_server_ = std::make_unique<ChildProcess>(options);
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  // Xvfb writes the display number and a newline once it accepts clients.
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  close(fds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start: " + read_text(dir_ / "xvfb.log"));
+  display_ = ":" + number;
+}
+
+void E2eWorld::start_web_server() {
+  const fs::path web = dir_ / "web";
+  const fs::path script = fs::path(WEXEN_SOURCE_DIR) / "tests/support/e2e/store_server.py";
+  web_server_ = start({"/usr/bin/python3", script.string(), "--root", web.string(), "--cert",
+                       (dir_ / "pki" / "server.crt").string(), "--key",
+                       (dir_ / "pki" / "server.key").string()},
+                      own_environment(), dir_ / "web.log");
+  if (!wait_until([&] { return fs::exists(web / "ready") || !web_server_->running(); })) {
+    throw std::runtime_error("the web server did not start");
+  }
+  if (!fs::exists(web / "ready")) {
+    throw std::runtime_error("the web server failed: " + read_text(dir_ / "web.log"));
+  }
+  http_port_ = nlohmann::json::parse(read_text(web / "ready"))["http_port"].get<int>();
+}
+
+void E2eWorld::serve(const std::string& host, const std::string& path, const std::string& body) {
+  write_text(dir_ / "web" / "site" / host / path.substr(1), body);
+}
+
+void E2eWorld::set_head_behaviour(const std::vector<int>& statuses, double delay_seconds) {
+  nlohmann::json behaviour = {{"head", statuses}, {"head_delay", delay_seconds}};
+  write_text(dir_ / "web" / "behaviour.json", behaviour.dump());
+}
+
+bool E2eWorld::has_report(const std::string& name) const {
+  return fs::exists(dir_ / "web" / "reports" / (name + ".json"));
+}
+
+std::optional<nlohmann::json> E2eWorld::wait_report(const std::string& name,
+                                                    std::chrono::milliseconds timeout) {
+  if (!wait_until([&] { return has_report(name); }, timeout)) return std::nullopt;
+  return nlohmann::json::parse(read_text(dir_ / "web" / "reports" / (name + ".json")), nullptr,
+                               false);
+}
+
+std::vector<nlohmann::json> E2eWorld::requests() const {
+  std::vector<nlohmann::json> result;
+  std::istringstream lines(read_text(dir_ / "web" / "requests.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) result.push_back(entry);
+  }
+  return result;
+}
+
+std::vector<std::string> E2eWorld::opened() const {
+  std::vector<std::string> result;
+  std::istringstream lines(read_text(dir_ / "opened.txt"));
+  for (std::string line; std::getline(lines, line);) result.push_back(line);
+  return result;
+}
+
+std::map<std::string, std::string> E2eWorld::launcher_env() const {
+  const auto own = own_environment();
+  std::map<std::string, std::string> env;
+  env["PATH"] = (dir_ / "bin").string() + ":" +
+                (own.contains("PATH") ? own.at("PATH") : "/usr/local/bin:/usr/bin:/bin");
+  env["HOME"] = home().string();
+  env["XDG_DATA_HOME"] = (home() / ".local" / "share").string();
+  env["XDG_CONFIG_HOME"] = (home() / ".config").string();
+  env["XDG_CACHE_HOME"] = (home() / ".cache").string();
+  env["XDG_RUNTIME_DIR"] = (dir_ / "runtime").string();
+  env["DISPLAY"] = display_;
+  env["LANG"] = "C.UTF-8";
+  // No session bus here: GLib must not start one through the X server.
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "runtime" / "no-bus").string();
+  return env;
+}
+
+std::unique_ptr<ChildProcess> E2eWorld::start(const std::vector<std::string>& argv,
+                                              std::map<std::string, std::string> env,
+                                              const fs::path& output) const {
+  ChildProcess::Options options;
+  options.argv = {"ip", "netns", "exec", netns_};
+  options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+  options.env = std::move(env);
+  options.output = output;
+  return std::make_unique<ChildProcess>(options);
+}
+
+RunResult E2eWorld::run(const std::vector<std::string>& argv) const {
+  std::vector<std::string> full = {"ip", "netns", "exec", netns_};
+  full.insert(full.end(), argv.begin(), argv.end());
+  return run_program(full, launcher_env());
+}
+
+std::vector<std::string> E2eWorld::windows_titled(const std::string& title) const {
+  std::vector<std::string> ids;
+  const RunResult result = run({"xdotool", "search", "--name", "^" + title + "$"});
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ids.push_back(line);
+  }
+  return ids;
+}
+
+bool E2eWorld::screenshot(const fs::path& png) const {
+  fs::create_directories(png.parent_path());
+  return run({"import", "-window", "root", png.string()}).exit_code == 0;
+}
+
+std::string store_page(const std::string& script) {
+  return R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Test store</title>
+<style>html,body{margin:0;height:100%;background:#1f7a4d;color:#fff;font:32px sans-serif}</style>
+</head><body><h1>Test store page</h1>
+<script>
+function report(name, value) {
+  return fetch('/report/' + name, {method: 'POST', body: JSON.stringify(value)});
+}
+async function outcome(promise) {
+  try { return {ok: true, value: await promise}; }
+  catch (error) { return {ok: false, error: error}; }
+}
+window.addEventListener('load', async () => {
+)" + script + R"(
+});
+</script></body></html>
+)";
+}
+
+}  // namespace wexen::test::e2e

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/e2e/child_process.h"
+#include "support/temp_dir.h"
+
+namespace wexen::test::e2e {
+
+// A private world for the real launcher: a network namespace of its own in
+// which the built-in hosts resolve to 127.0.0.1 and a test CA is the only
+// one trusted, the test web server (https on 443, plain http on `http_port`),
+// an X server (Xvfb), a home folder, and a fake `xdg-open` that records what
+// it was asked to open. Everything is removed by the destructor, also when
+// the test fails.
+class E2eWorld {
+ public:
+  struct Options {
+    bool window_manager = false;  // openbox, for minimising and focus
+  };
+  E2eWorld() : E2eWorld(Options{}) {}
+  explicit E2eWorld(const Options& options);
+  ~E2eWorld();
+  E2eWorld(const E2eWorld&) = delete;
+  E2eWorld& operator=(const E2eWorld&) = delete;
+
+  const std::string& netns() const { return netns_; }
+  const std::string& display() const { return display_; }
+  int http_port() const { return http_port_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path home() const { return dir_ / "home"; }
+  std::filesystem::path data_dir() const;  // the launcher's application data folder
+  std::filesystem::path config_dir() const;
+
+  // Puts a file on the web server: `host` is the Host it answers for ("_any"
+  // for every host), `path` starts with "/".
+  void serve(const std::string& host, const std::string& path, const std::string& body);
+  // Changes how HEAD is answered: successive statuses (the last repeats) and
+  // a delay before each answer.
+  void set_head_behaviour(const std::vector<int>& statuses, double delay_seconds = 0);
+
+  // What a page posted to /report/<name>, once it has arrived.
+  std::optional<nlohmann::json> wait_report(
+      const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  bool has_report(const std::string& name) const;
+  // Every request the server has seen, in order.
+  std::vector<nlohmann::json> requests() const;
+  // What the fake xdg-open was asked to open, in order.
+  std::vector<std::string> opened() const;
+
+  // The environment a launcher gets here, before a test adds its own.
+  std::map<std::string, std::string> launcher_env() const;
+  // Runs a program inside the namespace against the X server.
+  RunResult run(const std::vector<std::string>& argv) const;
+  // Starts a program inside the namespace; its output goes to `output`.
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                      std::map<std::string, std::string> env,
+                                      const std::filesystem::path& output) const;
+
+  // The X window ids of windows titled exactly `title`.
+  std::vector<std::string> windows_titled(const std::string& title) const;
+  // Writes a PNG of the whole screen.
+  bool screenshot(const std::filesystem::path& png) const;
+
+ private:
+  void make_certificates();
+  void make_namespace();
+  void start_x_server();
+  void start_web_server();
+  void remove_namespace();
+
+  TempDir dir_;
+  std::string netns_;
+  std::string display_;
+  int http_port_ = 0;
+  std::unique_ptr<ChildProcess> x_server_;
+  std::unique_ptr<ChildProcess> window_manager_;
+  std::unique_ptr<ChildProcess> web_server_;
+};
+
+// The launcher binary under test.
+std::filesystem::path launcher_binary();
+
+// A store page: `script` (a page script body) runs once window.wexen is
+// there; `report(name, value)` posts to the test server.
+std::string store_page(const std::string& script);
+
+}  // namespace wexen::test::e2e

@@ -1,0 +1,56 @@
+#include "support/e2e/launcher_run.h"
+
+#include <atomic>
+
+#include "support/wait.h"
+
+namespace wexen::test::e2e {
+
+LauncherRun::LauncherRun(const E2eWorld& world,
+                         std::map<std::string, std::optional<std::string>> env,
+                         std::vector<std::string> args)
+    : world_(world) {
+  static std::atomic<int> counter{0};
+  output_ = world.root() / ("launcher-" + std::to_string(counter++) + ".log");
+  auto full_env = world.launcher_env();
+  for (const auto& [name, value] : env) {
+    if (value) {
+      full_env[name] = *value;
+    } else {
+      full_env.erase(name);
+    }
+  }
+  std::vector<std::string> argv = {launcher_binary().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  started_ = std::chrono::steady_clock::now();
+  process_ = world.start(argv, full_env, output_);
+}
+
+LauncherRun::~LauncherRun() { process_.reset(); }
+
+std::string LauncherRun::output() const { return read_text(output_); }
+
+std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds timeout) {
+  std::optional<std::string> id;
+  wait_until(
+      [&] {
+        const auto ids = world_.windows_titled("Wexen Store");
+        if (!ids.empty()) id = ids.front();
+        return id.has_value() || !process_->running();
+      },
+      timeout);
+  return id;
+}
+
+std::string LauncherRun::page_text(const std::string& window) {
+  world_.run({"xdotool", "windowfocus", "--sync", window});
+  world_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+  return world_.run({"xclip", "-selection", "clipboard", "-o"}).output;
+}
+
+bool LauncherRun::wait_page_text(const std::string& window, const std::string& needle,
+                                 std::chrono::milliseconds timeout) {
+  return wait_until([&] { return page_text(window).find(needle) != std::string::npos; }, timeout);
+}
+
+}  // namespace wexen::test::e2e

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/e2e/child_process.h"
+#include "support/e2e/e2e_world.h"
+
+namespace wexen::test::e2e {
+
+// One run of the real launcher binary inside an E2eWorld.
+class LauncherRun {
+ public:
+  // `env` is added to (and overrides) the world's launcher environment; a
+  // value of std::nullopt removes a variable.
+  LauncherRun(const E2eWorld& world, std::map<std::string, std::optional<std::string>> env = {},
+              std::vector<std::string> args = {});
+  ~LauncherRun();
+
+  ChildProcess& process() { return *process_; }
+  // What the launcher wrote to its standard output and error.
+  std::string output() const;
+  std::chrono::steady_clock::time_point started() const { return started_; }
+
+  // The X id of the window titled "Wexen Store", once there is one.
+  std::optional<std::string> wait_window(
+      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // The text of the page in the window (select all, copy), or "" when the
+  // page gives none.
+  std::string page_text(const std::string& window);
+  // Waits until the page's text contains `needle`.
+  bool wait_page_text(const std::string& window, const std::string& needle,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  const E2eWorld& world_;
+  std::filesystem::path output_;
+  std::chrono::steady_clock::time_point started_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace wexen::test::e2e
