@@ -86,6 +86,10 @@ char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
+// Rounds of all repeated groups open at once; a URL component with more
+// repeated segments than this is not matched by a repeating group.
+constexpr std::size_t kMaxRounds = 1000;
+
 class Run {
  public:
   Run(std::string_view text, std::size_t captures, char delimiter, bool ignore_case)
@@ -137,6 +141,15 @@ class Run {
     return std::min(text_.size(), at + length);
   }
 
+  // The start of the code point that ends at `at` (UTF-8 continuation bytes
+  // are 10xxxxxx).
+  std::size_t previous_code_point(std::size_t at) const {
+    do {
+      --at;
+    } while (at > 0 && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80);
+    return at;
+  }
+
   // `[^d]+?`: one or more code points other than the delimiter, fewest first.
   bool segment(std::size_t at, Continuation next) {
     std::size_t end = at;
@@ -158,16 +171,13 @@ class Run {
   // `.*`: as many code points as there are before a line terminator, then
   // fewer, one at a time.
   bool any(std::size_t at, Continuation next) {
-    std::vector<std::size_t> ends{at};
     std::size_t end = at;
-    while (end < text_.size() && !is_line_terminator(end)) {
-      end = next_code_point(end);
-      ends.push_back(end);
+    while (end < text_.size() && !is_line_terminator(end)) end = next_code_point(end);
+    while (true) {
+      if (next(end)) return true;
+      if (end == at) return false;
+      end = previous_code_point(end);
     }
-    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
-      if (next(*it)) return true;
-    }
-    return false;
   }
 
   bool capture_group(const Node& n, std::size_t at, Continuation next) {
@@ -185,16 +195,22 @@ class Run {
   }
 
   // Greedy repetition with the rule that an optional round which consumed
-  // nothing does not count, so `(?:.*)*` cannot loop.
+  // nothing does not count, so `(?:.*)*` cannot loop. Each round nests one
+  // call deeper, so the rounds are bounded: past kMaxRounds the text counts
+  // as not matching rather than exhausting the stack.
   bool repeat(const Node& n, std::size_t min, std::optional<std::size_t> max, std::size_t at,
               Continuation next) {
     if (max == 0) return next(at);
+    if (rounds_ == kMaxRounds) return false;
     auto after_round = [&](std::size_t end) {
       if (min == 0 && end == at) return false;
       const std::size_t next_min = min == 0 ? 0 : min - 1;
       const std::optional<std::size_t> next_max =
           max ? std::optional<std::size_t>(*max - 1) : std::nullopt;
-      return repeat(n, next_min, next_max, end, next);
+      ++rounds_;
+      const bool matched = repeat(n, next_min, next_max, end, next);
+      --rounds_;
+      return matched;
     };
     const auto saved = captures_;
     clear_captures(n.children);
@@ -215,6 +231,7 @@ class Run {
   std::vector<std::optional<std::pair<std::size_t, std::size_t>>> captures_;
   char delimiter_;
   bool ignore_case_;
+  std::size_t rounds_ = 0;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace wexen::url {
 // regular expression of generate_regular_expression() would (same greedy
 // and lazy choices, so the same group values), without a regular-expression
 // engine. Parts of type regexp are not supported: the caller refuses them.
+// Repeated groups ("*", "+") take at most 1000 rounds in all; a text that
+// needs more does not match (the rounds nest, and the stack is finite).
 class PartMatcher {
  public:
   PartMatcher() = default;

@@ -87,6 +87,22 @@ TEST(UrlPattern, AbsentOptionalGroupHasNoValue) {
   EXPECT_EQ((*result)->pathname.groups.at(0).second, std::nullopt);
 }
 
+TEST(UrlPattern, RepeatedGroupsAreBoundedInsteadOfExhaustingTheStack) {
+  const UrlPattern pattern = make("https://example/:path+");
+  std::string many;
+  for (int i = 0; i < 900; ++i) many += "/s";
+  EXPECT_TRUE(pattern.test("https://example" + many));
+  for (int i = 0; i < 100000; ++i) many += "/s";
+  EXPECT_FALSE(pattern.test("https://example" + many));
+}
+
+TEST(UrlPattern, LongAddressesMatchWildcards) {
+  const UrlPattern pattern = make("https://store.example/*");
+  const std::string address = "https://store.example/" + std::string(1 << 20, 'a') + "?" +
+                              std::string(1 << 20, 'b') + "#" + std::string(1 << 16, '/');
+  EXPECT_TRUE(pattern.test(address));
+}
+
 TEST(UrlPattern, IgnoreCaseAppliesToPathSearchAndHash) {
   auto pattern = UrlPattern::create(std::string("https://example/Games?Q#H"), std::nullopt,
                                     UrlPatternOptions{.ignore_case = true});
