@@ -30,7 +30,4 @@ class EntryFile {
   int fd_;
 };
 
-// Creates `folder` and its missing parents (0755 under the umask).
-Status create_folders(const std::filesystem::path& folder);
-
 }  // namespace wexen

@@ -54,21 +54,4 @@ Status EntryFile::close() {
   return {};
 }
 
-Status create_folders(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    struct stat status;
-    if (::stat(partial.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode)) continue;
-      return fail(platform::os_error_text(ENOTDIR));
-    }
-    // Another worker may create the same folder at the same moment.
-    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-      return fail(platform::last_os_error_text());
-    }
-  }
-  return {};
-}
-
 }  // namespace wexen

@@ -19,6 +19,7 @@
 #include "install/utf8.h"
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
+#include "platform/create_folders.h"
 #include "platform/os_error.h"
 
 namespace wexen {
@@ -156,8 +157,8 @@ class Extraction {
 
  private:
   Status write_entry(const ZipArchive& handle, const EntryPlan& plan, std::vector<char>& buffer) {
-    if (plan.kind == EntryKind::folder) return create_folders(plan.destination);
-    if (auto parents = create_folders(plan.destination.parent_path()); !parents) return parents;
+    if (plan.kind == EntryKind::folder) return platform::create_folders(plan.destination);
+    if (auto parents = platform::create_folders(plan.destination.parent_path()); !parents) return parents;
     if (plan.kind == EntryKind::parents) return {};
     auto stream = handle.open_entry(plan.index);
     if (!stream) return fail(stream.error());

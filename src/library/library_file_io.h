@@ -12,10 +12,6 @@ namespace wexen {
 // The few file operations behind library.json, with the operating system's
 // own error texts.
 
-// Creates the folder and every missing parent; an existing folder is fine.
-// A file standing in the way gives the error that creating the folder gave.
-Status create_folders(const std::filesystem::path& folder);
-
 // Writes the bytes to the file (created or truncated) and waits until they
 // are on the disk, so that a rename that follows never exposes a file whose
 // data was still in the cache when the power went.

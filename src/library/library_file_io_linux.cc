@@ -32,26 +32,7 @@ class FileDescriptor {
   int fd_;
 };
 
-bool is_folder(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
-
-Status create_folders(const std::filesystem::path& folder) {
-  if (folder.empty() || ::mkdir(folder.c_str(), 0777) == 0) return {};
-  int error = errno;
-  const std::filesystem::path parent = folder.parent_path();
-  if (error == ENOENT && !parent.empty() && parent != folder) {
-    if (auto made = create_folders(parent); !made) return made;
-    if (::mkdir(folder.c_str(), 0777) == 0) return {};
-    error = errno;
-  }
-  // Another process may have made it meanwhile, or it existed already.
-  if (is_folder(folder)) return {};
-  return fail(platform::os_error_text(error));
-}
 
 Status write_file_synced(const std::filesystem::path& file, std::string_view bytes) {
   FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

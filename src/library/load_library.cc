@@ -1,6 +1,7 @@
 #include "library/load_library.h"
 
 #include "library/library_file_io.h"
+#include "platform/create_folders.h"
 #include "library/library_reader.h"
 #include "platform/folders.h"
 
@@ -13,7 +14,7 @@ Result<std::shared_ptr<Shared>> load_library(std::string_view app_id) {
 }
 
 Result<std::shared_ptr<Shared>> load_library_at(const std::filesystem::path& data_dir) {
-  if (auto made = create_folders(data_dir); !made) return fail(made.error());
+  if (auto made = platform::create_folders(data_dir); !made) return fail(made.error());
   auto shared = std::make_shared<Shared>(data_dir);
   if (auto bytes = read_whole_file(data_dir / "library.json")) {
     if (auto games = parse_library(*bytes)) shared->library.games = std::move(*games);

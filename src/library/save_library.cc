@@ -1,12 +1,13 @@
 #include "library/save_library.h"
 
 #include "library/library_file_io.h"
+#include "platform/create_folders.h"
 #include "library/library_writer.h"
 
 namespace wexen {
 
 Status save_library(const std::filesystem::path& data_dir, const LibraryMap& games) {
-  if (auto made = create_folders(data_dir); !made) return made;
+  if (auto made = platform::create_folders(data_dir); !made) return made;
   const std::string text = library_text(games);
   const std::filesystem::path temporary = data_dir / "library.json.tmp";
   // The data reaches the disk before the rename, and the rename reaches it
