@@ -10,7 +10,11 @@
 #include "base/event_sink.h"
 #include "base/result.h"
 #include "base/settings.h"
+#include "install/download_archive.h"
 #include "library/shared.h"
+#include "update/installer_starter.h"
+#include "update/update_http.h"
+#include "update/updater_settings.h"
 
 namespace wexen {
 
@@ -25,6 +29,12 @@ struct AppServices {
   std::shared_ptr<EventSink> events;
   std::shared_ptr<platform::Opener> opener;
   Settings settings;
+  // How downloads reach their servers; tests trust their own CA and send the
+  // built-in hosts to loopback servers, the launcher leaves both empty.
+  DownloadOptions download;
+  update::UpdaterSettings updater = update::builtin_updater_settings(builtin_settings());
+  update::UpdateHttpOptions update_http;
+  std::shared_ptr<update::InstallerStarter> installer_starter;
   // Ends the process for the self-update (exit code 0) / restarts it.
   std::function<void()> exit_for_update;
   std::function<void()> restart;

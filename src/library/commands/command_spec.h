@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "library/commands/command_args.h"
+#include "library/commands/command_table.h"
+
+namespace wexen {
+
+// Where a command's body runs: within the call, or as a task on its own
+// thread whose end answers the call (the update commands wait on the network).
+enum class RunMode { in_call, task };
+
+using CommandHandler = Result<nlohmann::ordered_json> (*)(const AppServices&, const CommandArgs&);
+
+// One row of the command table.
+struct CommandSpec {
+  std::string_view name;
+  std::vector<ArgSpec> args;
+  RunMode mode;
+  CommandHandler handler;
+};
+
+// The ten commands that pages may call, in a fixed order.
+std::span<const CommandSpec> command_table();
+
+const CommandSpec* find_command(std::string_view name);
+
+}  // namespace wexen

@@ -1,0 +1,62 @@
+#include "library/commands/command_table.h"
+
+#include "library/commands/command_spec.h"
+#include "library/commands/handlers.h"
+
+namespace wexen {
+namespace {
+
+constexpr ArgSpec kGameId{"gameId", ArgType::text, true};
+
+const std::vector<CommandSpec>& table() {
+  static const std::vector<CommandSpec> commands = {
+      {"install_game",
+       {kGameId,
+        {"slug", ArgType::text, true},
+        {"title", ArgType::text, true},
+        {"version", ArgType::text, true},
+        {"url", ArgType::text, true},
+        {"size", ArgType::unsigned_integer, false},
+        {"sha256", ArgType::text, false},
+        {"launch", ArgType::text, false}},
+       RunMode::in_call,
+       handlers::install_game},
+      {"cancel_install", {kGameId}, RunMode::in_call, handlers::cancel_install},
+      {"install_status",
+       {{"gameId", ArgType::text, false}},
+       RunMode::in_call,
+       handlers::install_status},
+      {"installed_games", {}, RunMode::in_call, handlers::installed_games},
+      {"launch_game", {kGameId}, RunMode::in_call, handlers::launch_game},
+      {"reveal_game", {kGameId}, RunMode::in_call, handlers::reveal_game},
+      {"uninstall_game", {kGameId}, RunMode::in_call, handlers::uninstall_game},
+      {"desktop_info", {}, RunMode::in_call, handlers::desktop_info},
+      {"check_app_update", {}, RunMode::task, handlers::check_app_update},
+      {"install_app_update", {}, RunMode::task, handlers::install_app_update},
+  };
+  return commands;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return table(); }
+
+const CommandSpec* find_command(std::string_view name) {
+  for (const CommandSpec& spec : table()) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+Result<std::string> call_command(const AppServices& app, std::string_view command,
+                                 const nlohmann::json& args) {
+  const CommandSpec* spec = find_command(command);
+  if (spec == nullptr) return fail("unknown command `" + std::string(command) + "`");
+  auto decoded = decode_args(spec->name, spec->args, args);
+  if (!decoded) return fail(decoded.error());
+  auto answer = spec->handler(app, *decoded);
+  if (!answer) return fail(answer.error());
+  return answer->dump();
+}
+
+}  // namespace wexen

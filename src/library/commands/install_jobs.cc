@@ -1,0 +1,24 @@
+#include "install/install_progress_json.h"
+#include "install/job_registry.h"
+#include "library/commands/handlers.h"
+
+namespace wexen::handlers {
+
+Answer cancel_install(const AppServices& app, const CommandArgs& args) {
+  wexen::cancel_install(*app.shared, args.text("gameId"));
+  return nullptr;
+}
+
+// Always an array, also for a single game or none.
+Answer install_status(const AppServices& app, const CommandArgs& args) {
+  const auto game_id = args.optional_text("gameId");
+  auto list = nlohmann::ordered_json::array();
+  for (const InstallProgress& progress :
+       wexen::install_status(*app.shared, game_id ? std::optional<std::string_view>(*game_id)
+                                                  : std::nullopt)) {
+    list.push_back(install_progress_value(progress));
+  }
+  return list;
+}
+
+}  // namespace wexen::handlers

@@ -1,0 +1,58 @@
+#include <filesystem>
+
+#include "install/launch_path.h"
+#include "library/commands/handlers.h"
+#include "library/game_paths.h"
+#include "library/library_records.h"
+#include "platform/detached_process.h"
+
+namespace wexen::handlers {
+namespace {
+
+constexpr const char* kMissing = "The game files are missing";
+
+// True when every component of `folder` leads the components of `path`:
+// compared whole, so "/games/a" does not contain "/games/ab/x".
+bool lies_inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  auto f = folder.begin();
+  auto p = path.begin();
+  for (; f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *f != *p) return false;
+  }
+  return p != path.end();
+}
+
+}  // namespace
+
+Answer launch_game(const AppServices& app, const CommandArgs& args) {
+  Shared& shared = *app.shared;
+  const std::string& game_id = args.text("gameId");
+  auto record = find_installed(shared, game_id);
+  if (!record) return fail(record.error());
+
+  auto folder = platform::final_path(install_dir(shared.data_dir, *record));
+  if (!folder) return fail(kMissing);
+
+  auto launch = normalize_launch_path(record->launch);
+  if (!launch) return fail(launch.error());
+
+  std::filesystem::path program_path = *folder;
+  for (const auto& piece : std::filesystem::path(*launch)) program_path /= piece;
+  auto program = platform::final_path(program_path);
+  if (!program) return fail(kMissing);
+
+  if (!lies_inside(*folder, *program)) return fail("Refusing to launch outside the install folder");
+
+  // The start opens the resolved paths refusing any link on the way, so a
+  // folder or file swapped for a link after the check above cannot redirect it.
+  if (auto started = platform::start_detached_resolved(*program, program->parent_path());
+      !started) {
+    return fail("Could not start the game: " + started.error());
+  }
+
+  // The game runs; a failed save only leaves the new time in memory.
+  (void)mark_played(shared, game_id);
+  return nullptr;
+}
+
+}  // namespace wexen::handlers

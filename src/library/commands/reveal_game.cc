@@ -1,0 +1,23 @@
+#include <filesystem>
+
+#include "library/commands/handlers.h"
+#include "library/game_paths.h"
+#include "library/library_records.h"
+#include "platform/opener.h"
+
+namespace wexen::handlers {
+
+Answer reveal_game(const AppServices& app, const CommandArgs& args) {
+  Shared& shared = *app.shared;
+  auto record = find_installed(shared, args.text("gameId"));
+  if (!record) return fail(record.error());
+
+  const auto folder = install_dir(shared.data_dir, *record);
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) return fail("The game files are missing");
+
+  if (auto shown = app.opener->reveal(folder); !shown) return fail(shown.error());
+  return nullptr;
+}
+
+}  // namespace wexen::handlers
