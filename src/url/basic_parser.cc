@@ -154,27 +154,47 @@ class BasicParser {
 
   Step step() {
     switch (state_) {
-      case State::scheme_start: return scheme_start_state();
-      case State::scheme: return scheme_state();
-      case State::no_scheme: return no_scheme_state();
-      case State::special_relative_or_authority: return special_relative_or_authority_state();
-      case State::path_or_authority: return path_or_authority_state();
-      case State::relative: return relative_state();
-      case State::relative_slash: return relative_slash_state();
-      case State::special_authority_slashes: return special_authority_slashes_state();
-      case State::special_authority_ignore_slashes: return special_authority_ignore_slashes_state();
-      case State::authority: return authority_state();
+      case State::scheme_start:
+        return scheme_start_state();
+      case State::scheme:
+        return scheme_state();
+      case State::no_scheme:
+        return no_scheme_state();
+      case State::special_relative_or_authority:
+        return special_relative_or_authority_state();
+      case State::path_or_authority:
+        return path_or_authority_state();
+      case State::relative:
+        return relative_state();
+      case State::relative_slash:
+        return relative_slash_state();
+      case State::special_authority_slashes:
+        return special_authority_slashes_state();
+      case State::special_authority_ignore_slashes:
+        return special_authority_ignore_slashes_state();
+      case State::authority:
+        return authority_state();
       case State::host:
-      case State::hostname: return host_state();
-      case State::port: return port_state();
-      case State::file: return file_state();
-      case State::file_slash: return file_slash_state();
-      case State::file_host: return file_host_state();
-      case State::path_start: return path_start_state();
-      case State::path: return path_state();
-      case State::opaque_path: return opaque_path_state();
-      case State::query: return query_state();
-      case State::fragment: return fragment_state();
+      case State::hostname:
+        return host_state();
+      case State::port:
+        return port_state();
+      case State::file:
+        return file_state();
+      case State::file_slash:
+        return file_slash_state();
+      case State::file_host:
+        return file_host_state();
+      case State::path_start:
+        return path_start_state();
+      case State::path:
+        return path_state();
+      case State::opaque_path:
+        return opaque_path_state();
+      case State::query:
+        return query_state();
+      case State::fragment:
+        return fragment_state();
     }
     return Step::failure;
   }
@@ -730,7 +750,8 @@ bool basic_parse(std::string_view input, const Url* base, Url& url,
     text = std::string(strip_c0_control_or_space(text));
   }
   // 2-3. Tabs and newlines are dropped wherever they are.
-  std::erase_if(text, [](char ch) { return is_ascii_tab_or_newline(static_cast<unsigned char>(ch)); });
+  std::erase_if(text,
+                [](char ch) { return is_ascii_tab_or_newline(static_cast<unsigned char>(ch)); });
   // 4-9.
   return BasicParser(std::move(text), base, url, state_override).run();
 }

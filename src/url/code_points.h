@@ -8,9 +8,15 @@
 // about the code point the sequence encodes.
 namespace wexen::url {
 
-constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_upper_alpha(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool is_ascii_lower_alpha(unsigned char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_ascii_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_upper_alpha(unsigned char c) {
+  return c >= 'A' && c <= 'Z';
+}
+constexpr bool is_ascii_lower_alpha(unsigned char c) {
+  return c >= 'a' && c <= 'z';
+}
 constexpr bool is_ascii_alpha(unsigned char c) {
   return is_ascii_upper_alpha(c) || is_ascii_lower_alpha(c);
 }
@@ -23,8 +29,12 @@ constexpr bool is_ascii_hex_digit(unsigned char c) {
 constexpr bool is_ascii_tab_or_newline(unsigned char c) {
   return c == '\t' || c == '\n' || c == '\r';
 }
-constexpr bool is_c0_control(unsigned char c) { return c <= 0x1F; }
-constexpr bool is_c0_control_or_space(unsigned char c) { return c <= 0x20; }
+constexpr bool is_c0_control(unsigned char c) {
+  return c <= 0x1F;
+}
+constexpr bool is_c0_control_or_space(unsigned char c) {
+  return c <= 0x20;
+}
 constexpr unsigned char to_ascii_lower(unsigned char c) {
   return is_ascii_upper_alpha(c) ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
@@ -48,8 +58,23 @@ constexpr bool equals_ascii_ignoring_case(std::string_view text, std::string_vie
 // Forbidden host code points: what may never appear in an opaque host.
 constexpr bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;

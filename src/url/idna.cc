@@ -21,8 +21,8 @@ using IdnaHandle = std::unique_ptr<UIDNA, IdnaCloser>;
 // CheckHyphens and VerifyDnsLength have no option bit: ICU always checks
 // them and reports them as the error bits below.
 std::uint32_t idna_options(bool be_strict) {
-  std::uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                          UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
+  std::uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                          UIDNA_NONTRANSITIONAL_TO_UNICODE;
   if (be_strict) options |= UIDNA_USE_STD3_RULES;
   return options;
 }
@@ -80,17 +80,16 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain, bool be_stric
   std::string result(input.size() * 2 + 16, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
-  std::int32_t length =
-      uidna_nameToASCII_UTF8(idna, input.data(), static_cast<std::int32_t>(input.size()),
-                             result.data(), static_cast<std::int32_t>(result.size()), &info,
-                             &status);
+  std::int32_t length = uidna_nameToASCII_UTF8(
+      idna, input.data(), static_cast<std::int32_t>(input.size()), result.data(),
+      static_cast<std::int32_t>(result.size()), &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     result.assign(static_cast<std::size_t>(length), '\0');
     info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
     length = uidna_nameToASCII_UTF8(idna, input.data(), static_cast<std::int32_t>(input.size()),
-                                    result.data(), static_cast<std::int32_t>(result.size()),
-                                    &info, &status);
+                                    result.data(), static_cast<std::int32_t>(result.size()), &info,
+                                    &status);
   }
   if (U_FAILURE(status)) return std::nullopt;
   result.resize(static_cast<std::size_t>(length));

@@ -8,8 +8,8 @@ namespace {
 
 // What a code point maps to now; nullopt leaves it to ICU.
 struct Update {
-  bool ignored = false;   // mapped to nothing
-  char32_t target = 0;    // otherwise the one code point it maps to
+  bool ignored = false;  // mapped to nothing
+  char32_t target = 0;   // otherwise the one code point it maps to
 };
 
 std::optional<Update> updated_mapping(char32_t cp) {
@@ -23,20 +23,26 @@ std::optional<Update> updated_mapping(char32_t cp) {
   if (cp == 0x2132) return Update{false, 0x214E};  // TURNED CAPITAL F
   if (cp == 0x2183) return Update{false, 0x2184};  // ROMAN NUMERAL REVERSED ONE HUNDRED
   switch (cp) {                                    // CJK COMPATIBILITY IDEOGRAPHS
-    case 0x2F868: return Update{false, 0x36FC};
-    case 0x2F874: return Update{false, 0x5F53};
-    case 0x2F91F: return Update{false, 0x243AB};
-    case 0x2F95F: return Update{false, 0x7AEE};
-    case 0x2F9BF: return Update{false, 0x45D7};
-    default: break;
+    case 0x2F868:
+      return Update{false, 0x36FC};
+    case 0x2F874:
+      return Update{false, 0x5F53};
+    case 0x2F91F:
+      return Update{false, 0x243AB};
+    case 0x2F95F:
+      return Update{false, 0x7AEE};
+    case 0x2F9BF:
+      return Update{false, 0x45D7};
+    default:
+      break;
   }
   // Unicode 16.0: default-ignorable fillers and format characters that were
   // refused are now ignored.
   if (cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0)  // HANGUL FILLERS
     return Update{true, 0};
-  if (cp == 0x17B4 || cp == 0x17B5) return Update{true, 0};  // KHMER INHERENT VOWELS
-  if (cp == 0x180E) return Update{true, 0};                  // MONGOLIAN VOWEL SEPARATOR
-  if (cp >= 0x206A && cp <= 0x206F) return Update{true, 0};  // DEPRECATED FORMAT CHARACTERS
+  if (cp == 0x17B4 || cp == 0x17B5) return Update{true, 0};    // KHMER INHERENT VOWELS
+  if (cp == 0x180E) return Update{true, 0};                    // MONGOLIAN VOWEL SEPARATOR
+  if (cp >= 0x206A && cp <= 0x206F) return Update{true, 0};    // DEPRECATED FORMAT CHARACTERS
   if (cp >= 0x1D173 && cp <= 0x1D17A) return Update{true, 0};  // MUSICAL SYMBOL FORMAT CHARACTERS
   return std::nullopt;
 }

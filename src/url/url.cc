@@ -18,7 +18,9 @@ std::string serialize_path(const std::vector<std::string>& path, bool opaque) {
 
 }  // namespace
 
-bool Url::is_special() const { return is_special_scheme(scheme_); }
+bool Url::is_special() const {
+  return is_special_scheme(scheme_);
+}
 
 // The URL serializer.
 std::string Url::href() const {
@@ -66,9 +68,13 @@ std::string Url::protocol() const {
   return output;
 }
 
-std::string Url::username() const { return username_; }
+std::string Url::username() const {
+  return username_;
+}
 
-std::string Url::password() const { return password_; }
+std::string Url::password() const {
+  return password_;
+}
 
 std::string Url::host() const {
   if (!host_) return std::string();
@@ -79,11 +85,17 @@ std::string Url::host() const {
   return output;
 }
 
-std::string Url::hostname() const { return host_.value_or(std::string()); }
+std::string Url::hostname() const {
+  return host_.value_or(std::string());
+}
 
-std::string Url::port() const { return port_ ? std::to_string(*port_) : std::string(); }
+std::string Url::port() const {
+  return port_ ? std::to_string(*port_) : std::string();
+}
 
-std::string Url::pathname() const { return serialize_path(path_, opaque_path_); }
+std::string Url::pathname() const {
+  return serialize_path(path_, opaque_path_);
+}
 
 std::string Url::search() const {
   if (!query_ || query_->empty()) return std::string();

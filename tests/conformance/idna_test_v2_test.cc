@@ -20,12 +20,23 @@ std::string encode_host_ending_code_points(const std::string& input) {
   std::string out;
   for (char c : input) {
     switch (c) {
-      case ':': out += "%3A"; break;
-      case '/': out += "%2F"; break;
-      case '?': out += "%3F"; break;
-      case '#': out += "%23"; break;
-      case '\\': out += "%5C"; break;
-      default: out.push_back(c);
+      case ':':
+        out += "%3A";
+        break;
+      case '/':
+        out += "%2F";
+        break;
+      case '?':
+        out += "%3F";
+        break;
+      case '#':
+        out += "%23";
+        break;
+      case '\\':
+        out += "%5C";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -60,7 +71,8 @@ TEST(WptIdnaTestV2, HostsParseAsThePageWould) {
       ++passed;
     } else {
       ++failed;
-      ADD_FAILURE() << "input \"" << input << "\" (" << item.value("comment", "") << "):" << problem;
+      ADD_FAILURE() << "input \"" << input << "\" (" << item.value("comment", "")
+                    << "):" << problem;
     }
   }
   std::cout << "wpt-idna: " << passed << " passed, " << failed << " failed" << std::endl;

@@ -31,7 +31,8 @@ std::string differences(const nlohmann::json& expected, const Url& url) {
     if (!expected.contains(getter.name)) continue;
     const std::string want = expected[getter.name].get<std::string>();
     const std::string got = (url.*getter.get)();
-    if (got != want) out += std::string(" ") + getter.name + ": got \"" + got + "\", want \"" + want + "\";";
+    if (got != want)
+      out += std::string(" ") + getter.name + ": got \"" + got + "\", want \"" + want + "\";";
   }
   return out;
 }

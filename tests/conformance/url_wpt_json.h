@@ -13,7 +13,9 @@
 namespace wexen::test {
 
 // The folder of the URL data files.
-inline std::string wpt_url_dir() { return std::string(WEXEN_CONFORMANCE_DIR) + "/url"; }
+inline std::string wpt_url_dir() {
+  return std::string(WEXEN_CONFORMANCE_DIR) + "/url";
+}
 
 inline int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -23,16 +23,23 @@ struct HostCase {
 std::string kind_name(std::optional<HostKind> kind) {
   if (!kind) return "none";
   switch (*kind) {
-    case HostKind::domain: return "domain";
-    case HostKind::ipv4: return "ipv4";
-    case HostKind::ipv6: return "ipv6";
-    case HostKind::opaque: return "opaque";
-    case HostKind::empty: return "empty";
+    case HostKind::domain:
+      return "domain";
+    case HostKind::ipv4:
+      return "ipv4";
+    case HostKind::ipv6:
+      return "ipv6";
+    case HostKind::opaque:
+      return "opaque";
+    case HostKind::empty:
+      return "empty";
   }
   return "?";
 }
 
-void PrintTo(const HostCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+void PrintTo(const HostCase& c, std::ostream* os) {
+  *os << '"' << c.input << '"';
+}
 
 class HostTricks : public testing::TestWithParam<HostCase> {};
 
@@ -57,51 +64,50 @@ constexpr auto EMPTY = HostKind::empty;
 
 INSTANTIATE_TEST_SUITE_P(
     Authority, HostTricks,
-    testing::Values(
-        HostCase{"https://store.wexen.example/library/", "https://store.wexen.example/library/",
-                 "store.wexen.example", D},
-        // User info before "@" is not the host.
-        HostCase{"https://store.wexen.example@evil.example/",
-                 "https://store.wexen.example@evil.example/", "evil.example", D},
-        HostCase{"https://store.wexen.example:443@evil.example/",
-                 "https://store.wexen.example:443@evil.example/", "evil.example", D},
-        // Only the last "@" ends the user info.
-        HostCase{"https://a@store.wexen.example@evil.example/",
-                 "https://a%40store.wexen.example@evil.example/", "evil.example", D},
-        // A backslash ends a special URL's authority, like "/".
-        HostCase{"https://evil.example\\@store.wexen.example/",
-                 "https://evil.example/@store.wexen.example/", "evil.example", D},
-        HostCase{"https://evil.example\\.store.wexen.example/",
-                 "https://evil.example/.store.wexen.example/", "evil.example", D},
-        HostCase{"https:\\\\store.wexen.example\\x", "https://store.wexen.example/x",
-                 "store.wexen.example", D},
-        // Missing or extra slashes after a special scheme.
-        HostCase{"https:store.wexen.example/", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        HostCase{"https:////store.wexen.example/", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        // Tabs and newlines vanish anywhere, also inside the host.
-        HostCase{"https://store.wex\ten.exa\nmple/", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        HostCase{"https://evil.example\t@store.wexen.example/",
-                 "https://evil.example@store.wexen.example/", "store.wexen.example", D},
-        // Leading and trailing controls and spaces are dropped.
-        HostCase{"\x01 https://store.wexen.example/ \x1f", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        // A question mark or hash ends the host.
-        HostCase{"https://evil.example?.store.wexen.example/",
-                 "https://evil.example/?.store.wexen.example/", "evil.example", D},
-        HostCase{"https://evil.example#.store.wexen.example/",
-                 "https://evil.example/#.store.wexen.example/", "evil.example", D},
-        // The default port is no port.
-        HostCase{"https://store.wexen.example:443/", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        HostCase{"https://store.wexen.example:00000443/", "https://store.wexen.example/",
-                 "store.wexen.example", D},
-        HostCase{"https://store.wexen.example:65536/", nullptr, "", std::nullopt},
-        HostCase{"https://store.wexen.example:44x/", nullptr, "", std::nullopt},
-        HostCase{"https://user@/", nullptr, "", std::nullopt},
-        HostCase{"https:///", nullptr, "", std::nullopt}));
+    testing::Values(HostCase{"https://store.wexen.example/library/",
+                             "https://store.wexen.example/library/", "store.wexen.example", D},
+                    // User info before "@" is not the host.
+                    HostCase{"https://store.wexen.example@evil.example/",
+                             "https://store.wexen.example@evil.example/", "evil.example", D},
+                    HostCase{"https://store.wexen.example:443@evil.example/",
+                             "https://store.wexen.example:443@evil.example/", "evil.example", D},
+                    // Only the last "@" ends the user info.
+                    HostCase{"https://a@store.wexen.example@evil.example/",
+                             "https://a%40store.wexen.example@evil.example/", "evil.example", D},
+                    // A backslash ends a special URL's authority, like "/".
+                    HostCase{"https://evil.example\\@store.wexen.example/",
+                             "https://evil.example/@store.wexen.example/", "evil.example", D},
+                    HostCase{"https://evil.example\\.store.wexen.example/",
+                             "https://evil.example/.store.wexen.example/", "evil.example", D},
+                    HostCase{"https:\\\\store.wexen.example\\x", "https://store.wexen.example/x",
+                             "store.wexen.example", D},
+                    // Missing or extra slashes after a special scheme.
+                    HostCase{"https:store.wexen.example/", "https://store.wexen.example/",
+                             "store.wexen.example", D},
+                    HostCase{"https:////store.wexen.example/", "https://store.wexen.example/",
+                             "store.wexen.example", D},
+                    // Tabs and newlines vanish anywhere, also inside the host.
+                    HostCase{"https://store.wex\ten.exa\nmple/", "https://store.wexen.example/",
+                             "store.wexen.example", D},
+                    HostCase{"https://evil.example\t@store.wexen.example/",
+                             "https://evil.example@store.wexen.example/", "store.wexen.example", D},
+                    // Leading and trailing controls and spaces are dropped.
+                    HostCase{"\x01 https://store.wexen.example/ \x1f",
+                             "https://store.wexen.example/", "store.wexen.example", D},
+                    // A question mark or hash ends the host.
+                    HostCase{"https://evil.example?.store.wexen.example/",
+                             "https://evil.example/?.store.wexen.example/", "evil.example", D},
+                    HostCase{"https://evil.example#.store.wexen.example/",
+                             "https://evil.example/#.store.wexen.example/", "evil.example", D},
+                    // The default port is no port.
+                    HostCase{"https://store.wexen.example:443/", "https://store.wexen.example/",
+                             "store.wexen.example", D},
+                    HostCase{"https://store.wexen.example:00000443/",
+                             "https://store.wexen.example/", "store.wexen.example", D},
+                    HostCase{"https://store.wexen.example:65536/", nullptr, "", std::nullopt},
+                    HostCase{"https://store.wexen.example:44x/", nullptr, "", std::nullopt},
+                    HostCase{"https://user@/", nullptr, "", std::nullopt},
+                    HostCase{"https:///", nullptr, "", std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
     Domains, HostTricks,
@@ -115,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "store.wexen.example", D},
         // Full-width and ideographic full stops are dots; full-width letters
         // are letters.
-        HostCase{"https://store\xEF\xBC\x8Ewexen\xE3\x80\x82" "example/",
+        HostCase{"https://store\xEF\xBC\x8Ewexen\xE3\x80\x82"
+                 "example/",
                  "https://store.wexen.example/", "store.wexen.example", D},
         HostCase{"https://\xEF\xBD\x93tore.wexen.example/", "https://store.wexen.example/",
                  "store.wexen.example", D},
@@ -132,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "store.wexen.example", D},
         HostCase{"https://faß.example/", "https://xn--fa-hia.example/", "xn--fa-hia.example", D},
         // A capital sharp s is a sharp s, not "ss".
-        HostCase{"https://STRA\xE1\xBA\x9E" "E.example/", "https://xn--strae-oqa.example/",
-                 "xn--strae-oqa.example", D},
+        HostCase{"https://STRA\xE1\xBA\x9E"
+                 "E.example/",
+                 "https://xn--strae-oqa.example/", "xn--strae-oqa.example", D},
         // An all-ASCII name is kept (lower-cased) even with a bogus "xn--" label.
         HostCase{"https://XN--A.example/", "https://xn--a.example/", "xn--a.example", D},
         // Forbidden code points, raw or percent-encoded.
@@ -153,50 +161,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Ipv4, HostTricks,
-    testing::Values(
-        HostCase{"http://127.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://127.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://127.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://2130706433/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://0x7f.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://0X7F000001/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://0177.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://0x.0.0.0/", "http://0.0.0.0/", "0.0.0.0", V4},
-        HostCase{"http://127.0.0.1./", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://%31%32%37.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
-        HostCase{"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97.0.0.1/", "http://127.0.0.1/",
-                 "127.0.0.1", V4},
-        // A domain whose last label is a number must be a valid address.
-        HostCase{"http://256.0.0.1/", nullptr, "", std::nullopt},
-        HostCase{"http://1.2.3.4.5/", nullptr, "", std::nullopt},
-        HostCase{"http://4294967296/", nullptr, "", std::nullopt},
-        HostCase{"http://0x100000000/", nullptr, "", std::nullopt},
-        HostCase{"http://09.0.0.1/", nullptr, "", std::nullopt},
-        HostCase{"http://store.wexen.example.0x7f/", nullptr, "", std::nullopt},
-        HostCase{"http://store.wexen.example.1/", nullptr, "", std::nullopt},
-        // Not a number at the end: a domain.
-        HostCase{"http://127.0.0.1x/", "http://127.0.0.1x/", "127.0.0.1x", D},
-        HostCase{"http://1.2.3.0x7g/", "http://1.2.3.0x7g/", "1.2.3.0x7g", D}));
+    testing::Values(HostCase{"http://127.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://127.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://127.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://2130706433/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://0x7f.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://0X7F000001/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://0177.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://0x.0.0.0/", "http://0.0.0.0/", "0.0.0.0", V4},
+                    HostCase{"http://127.0.0.1./", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://%31%32%37.0.0.1/", "http://127.0.0.1/", "127.0.0.1", V4},
+                    HostCase{"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97.0.0.1/",
+                             "http://127.0.0.1/", "127.0.0.1", V4},
+                    // A domain whose last label is a number must be a valid address.
+                    HostCase{"http://256.0.0.1/", nullptr, "", std::nullopt},
+                    HostCase{"http://1.2.3.4.5/", nullptr, "", std::nullopt},
+                    HostCase{"http://4294967296/", nullptr, "", std::nullopt},
+                    HostCase{"http://0x100000000/", nullptr, "", std::nullopt},
+                    HostCase{"http://09.0.0.1/", nullptr, "", std::nullopt},
+                    HostCase{"http://store.wexen.example.0x7f/", nullptr, "", std::nullopt},
+                    HostCase{"http://store.wexen.example.1/", nullptr, "", std::nullopt},
+                    // Not a number at the end: a domain.
+                    HostCase{"http://127.0.0.1x/", "http://127.0.0.1x/", "127.0.0.1x", D},
+                    HostCase{"http://1.2.3.0x7g/", "http://1.2.3.0x7g/", "1.2.3.0x7g", D}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ipv6, HostTricks,
-    testing::Values(HostCase{"http://[::1]/", "http://[::1]/", "[::1]", V6},
-                    HostCase{"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080/", "[::1]", V6},
-                    HostCase{"http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/",
-                             "[::ffff:7f00:1]", V6},
-                    HostCase{"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/", "[1:0:0:2::3]",
-                             V6},
-                    HostCase{"http://[1:0:0:2:0:0:3:4]/", "http://[1::2:0:0:3:4]/",
-                             "[1::2:0:0:3:4]", V6},
-                    HostCase{"http://[1:2:3:4:5:6:7:0]/", "http://[1:2:3:4:5:6:7:0]/",
-                             "[1:2:3:4:5:6:7:0]", V6},
-                    HostCase{"http://[ABCD::]/", "http://[abcd::]/", "[abcd::]", V6},
-                    HostCase{"http://[::1/", nullptr, "", std::nullopt},
-                    HostCase{"http://[::1]x/", nullptr, "", std::nullopt},
-                    HostCase{"http://[1::2::3]/", nullptr, "", std::nullopt},
-                    HostCase{"http://[::%31]/", nullptr, "", std::nullopt},
-                    HostCase{"http://[::127.0.0.01]/", nullptr, "", std::nullopt},
-                    HostCase{"http://[1:2:3:4:5:6:7:8:9]/", nullptr, "", std::nullopt}));
+    testing::Values(
+        HostCase{"http://[::1]/", "http://[::1]/", "[::1]", V6},
+        HostCase{"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080/", "[::1]", V6},
+        HostCase{"http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/", "[::ffff:7f00:1]", V6},
+        HostCase{"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/", "[1:0:0:2::3]", V6},
+        HostCase{"http://[1:0:0:2:0:0:3:4]/", "http://[1::2:0:0:3:4]/", "[1::2:0:0:3:4]", V6},
+        HostCase{"http://[1:2:3:4:5:6:7:0]/", "http://[1:2:3:4:5:6:7:0]/", "[1:2:3:4:5:6:7:0]", V6},
+        HostCase{"http://[ABCD::]/", "http://[abcd::]/", "[abcd::]", V6},
+        HostCase{"http://[::1/", nullptr, "", std::nullopt},
+        HostCase{"http://[::1]x/", nullptr, "", std::nullopt},
+        HostCase{"http://[1::2::3]/", nullptr, "", std::nullopt},
+        HostCase{"http://[::%31]/", nullptr, "", std::nullopt},
+        HostCase{"http://[::127.0.0.01]/", nullptr, "", std::nullopt},
+        HostCase{"http://[1:2:3:4:5:6:7:8:9]/", nullptr, "", std::nullopt}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherSchemes, HostTricks,
@@ -223,7 +227,9 @@ struct PathCase {
   const char* href;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << '"' << c.input << '"';
+}
 
 class Paths : public testing::TestWithParam<PathCase> {};
 
@@ -308,8 +314,7 @@ TEST(Getters, ReadTheRecordAsAPageDoes) {
 
   EXPECT_EQ(parse("wexen://localhost/index.html")->origin(), "null");
   EXPECT_EQ(parse("file:///x")->origin(), "null");
-  EXPECT_EQ(parse("blob:https://store.wexen.example/id")->origin(),
-            "https://store.wexen.example");
+  EXPECT_EQ(parse("blob:https://store.wexen.example/id")->origin(), "https://store.wexen.example");
 }
 
 struct OverrideCase {
