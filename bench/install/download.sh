@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Download speed of the launcher against curl: one 1 GiB file served over
+# HTTPS on loopback by the test server, fetched by the launcher's downloader
+# (TLS, SHA-256 while writing, throttled progress) and by `curl -o`, into the
+# same folder on the same disk. Each tool runs three times, alternating; the
+# fastest run of each counts. Prints the ratio of the two times.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/setup.sh
+build=${WEXEN_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench_install_download >/dev/null
+downloader=$(realpath "$build/bench/install/bench_install_download")
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-download-XXXXXX")
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A throw-away CA and a certificate for the download host.
+host=cdn.wexen.example
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$work/ca.key" -out "$work/ca.pem" -days 1 -subj "/CN=Wexen Bench CA" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=$host" 2>/dev/null
+printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host" >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+  -CAcreateserial -out "$work/server.pem" -days 1 -extfile "$work/server.ext" 2>/dev/null
+
+echo "making a 1 GiB file in $work ..." >&2
+head -c $((1 << 30)) /dev/urandom >"$work/game.bin"
+expected=$(sha256sum "$work/game.bin" | cut -d' ' -f1)
+printf '{"/game.bin": {"body_file": "%s"}}' "$work/game.bin" >"$work/routes.json"
+: >"$work/requests.jsonl"
+
+mkfifo "$work/port"
+"$python" tests/support/net/https_server.py --cert "$work/server.pem" --key "$work/server.key" \
+  --routes "$work/routes.json" --log "$work/requests.jsonl" >"$work/port" &
+server_pid=$!
+read -r _ port <"$work/port"
+url="https://$host/game.bin"
+mapping="$host:443=127.0.0.1:$port"
+
+now() { date +%s%N; }
+
+# Times one download into a fresh folder; writes are flushed and the file
+# removed outside the timing so that no run pays for another's.
+time_ms() {
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+  sync
+  local start end
+  start=$(now)
+  "$@" >"$work/last.out"
+  end=$(now)
+  sync
+  echo $(((end - start) / 1000000))
+}
+
+launcher_best=
+curl_best=
+for _ in 1 2 3; do
+  ms=$(time_ms "$downloader" "$url" "$work/out" "$work/ca.pem" "$mapping")
+  [ "$(cat "$work/last.out")" = "$expected" ] || { echo "launcher: wrong digest" >&2; exit 1; }
+  [ -z "$launcher_best" ] || [ "$ms" -lt "$launcher_best" ] && launcher_best=$ms
+  ms=$(time_ms curl -sS -o "$work/out/game.bin" --cacert "$work/ca.pem" \
+    --connect-to "$host:443:127.0.0.1:$port" "$url")
+  [ -z "$curl_best" ] || [ "$ms" -lt "$curl_best" ] && curl_best=$ms
+done
+rm -rf "$work/out"
+
+echo "download: launcher ${launcher_best} ms, curl ${curl_best} ms (1 GiB)" >&2
+echo "download: launcher/curl time ratio $(awk -v a="$launcher_best" -v b="$curl_best" \
+  'BEGIN { printf "%.2f", a / b }')"

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "install/install_progress_json.h"
+#include "install/job_registry.h"
+#include "install/run_install.h"
+#include "library/library_records.h"
+#include "support/install/archive_builder.h"
+#include "support/net/https_server.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace wexen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::wait_until;
+using test::net::generated_body;
+
+// One "install-progress" event as the page would parse it, with its time.
+struct Event {
+  std::string game_id;
+  std::string phase;
+  std::uint64_t received;
+  std::uint64_t total;
+  nlohmann::json error;
+  Clock::time_point at;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+  return out << e.game_id << " " << e.phase << " " << e.received << "/" << e.total << " "
+             << e.error.dump();
+}
+
+class RecordingSink : public EventSink {
+ public:
+  void emit(std::string_view name, const std::string& payload) override {
+    const auto at = Clock::now();
+    EXPECT_EQ(name, "install-progress");
+    const auto json = nlohmann::ordered_json::parse(payload);
+    // Keys in the page's order, compact.
+    EXPECT_EQ(json.dump(), payload);
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"gameId", "phase", "received", "total", "error"}));
+    std::lock_guard lock(mutex_);
+    events_.push_back({json["gameId"], json["phase"], json["received"], json["total"],
+                       nlohmann::json(json["error"]), at});
+  }
+
+  std::vector<Event> of(const std::string& game_id) {
+    std::lock_guard lock(mutex_);
+    std::vector<Event> mine;
+    for (const Event& e : events_) {
+      if (e.game_id == game_id) mine.push_back(e);
+    }
+    return mine;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+class InstallPipelineTest : public testing::Test {
+ protected:
+  InstallPipelineTest() {
+    context_.shared = shared_;
+    context_.events = events_;
+    context_.download.connect_timeout = 5s;
+    context_.download.read_timeout = 5s;
+    context_.download.ca_file = server_.ca_file();
+    context_.download.connect_to = server_.connect_to();
+  }
+
+  InstallRequest request(const std::string& game_id, const std::string& path,
+                         std::optional<std::uint64_t> size = std::nullopt,
+                         const std::string& version = "1.0") {
+    InstallRequest r;
+    r.game_id = game_id;
+    r.slug = game_id;
+    r.title = "Game " + game_id;
+    r.version = version;
+    r.url = *url::parse("https://cdn.wexen.example" + path);
+    r.size = size;
+    return r;
+  }
+
+  // A stored ZIP of one folder with a program: its size and the sum of its
+  // entries' uncompressed sizes.
+  std::pair<std::uint64_t, std::uint64_t> make_zip(const fs::path& archive,
+                                                   std::size_t program_size) {
+    const fs::path tree = scratch_ / "tree";
+    test::install::write_tree(
+        tree,
+        {{"Game/"}, {"Game/Game.exe", generated_body(program_size)}, {"Game/readme.txt", "hello"}});
+    test::install::info_zip(tree, archive, {"-r", "-0"}, {"Game"});
+    fs::remove_all(tree);
+    return {fs::file_size(archive), program_size + 5};
+  }
+
+  // The last event of the game once it is in a final phase.
+  Event wait_for_end(const std::string& game_id) {
+    const bool ended = wait_until(
+        [&] {
+          const auto events = events_->of(game_id);
+          return !events.empty() && !is_active_name(events.back().phase);
+        },
+        60s);
+    EXPECT_TRUE(ended) << game_id << " did not end";
+    const auto events = events_->of(game_id);
+    return events.empty() ? Event{} : events.back();
+  }
+
+  static bool is_active_name(const std::string& phase) {
+    return phase == "downloading" || phase == "verifying" || phase == "extracting";
+  }
+
+  std::uint64_t received_so_far(const std::string& game_id) {
+    const auto status = install_status(*shared_, game_id);
+    return status.empty() ? 0 : status.front().received;
+  }
+
+  fs::path part_file(const std::string& game_id) { return data_ / "tmp" / (game_id + ".part"); }
+
+  test::TempDir data_;
+  test::TempDir scratch_;
+  test::net::HttpsServer server_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(data_.path());
+  std::shared_ptr<RecordingSink> events_ = std::make_shared<RecordingSink>();
+  InstallContext context_;
+};
+
+TEST_F(InstallPipelineTest, ZipInstallReportsTheWholeSequenceAndRecordsTheGame) {
+  const fs::path archive = server_.folder() / "game.zip";
+  const auto [archive_size, unpacked] = make_zip(archive, 2'000'000);
+  // Paced, so that the download lasts about a second.
+  server_.route("/game.zip", {{"body_file", archive.string()},
+                              {"pace", {{"bytes", 65536}, {"interval", 0.03}}}});
+  // An earlier version and a stray file go once the new one is recorded.
+  fs::create_directories(data_ / "games" / "space" / "0.9" / "bin");
+  std::ofstream(data_ / "games" / "space" / "stray.txt") << "x";
+
+  ASSERT_TRUE(start_install(context_, request("space", "/game.zip", 123)).has_value());
+  const Event last = wait_for_end("space");
+  ASSERT_EQ(last.phase, "done") << last;
+
+  const auto events = events_->of("space");
+  std::size_t i = 0;
+  // Downloading: the response's length at once, updates, the final count.
+  ASSERT_EQ(events.at(i).phase, "downloading");
+  EXPECT_EQ(events[i].received, 0u);
+  EXPECT_EQ(events[i].total, archive_size);
+  for (++i; i < events.size() && events[i].phase == "downloading"; ++i) {
+    EXPECT_EQ(events[i].total, archive_size) << events[i];
+    EXPECT_GE(events[i].received, events[i - 1].received) << events[i];
+    const bool final_count = i + 1 < events.size() && events[i + 1].phase != "downloading";
+    if (!final_count) {
+      // While data flows, no two events closer than the interval.
+      EXPECT_GE(events[i].at - events[i - 1].at, 140ms) << events[i];
+    }
+  }
+  EXPECT_GE(i, 3u) << "updates while the download flowed";
+  EXPECT_EQ(events[i - 1].received, archive_size);
+  // Verifying, then extracting from 0 of 0 to the total.
+  ASSERT_EQ(events.at(i).phase, "verifying");
+  EXPECT_EQ(events[i].received, 0u);
+  EXPECT_EQ(events[i].total, 0u);
+  ++i;
+  ASSERT_EQ(events.at(i).phase, "extracting");
+  EXPECT_EQ(events[i].received, 0u);
+  EXPECT_EQ(events[i].total, 0u);
+  for (++i; i < events.size() && events[i].phase == "extracting"; ++i) {
+    EXPECT_EQ(events[i].total, unpacked) << events[i];
+  }
+  EXPECT_EQ(events[i - 1].received, unpacked);
+  // Done, with received equal to total, and nothing after it.
+  ASSERT_EQ(i + 1, events.size());
+  EXPECT_EQ(events[i].phase, "done");
+  EXPECT_EQ(events[i].received, unpacked);
+  EXPECT_EQ(events[i].total, unpacked);
+  EXPECT_TRUE(events[i].error.is_null());
+
+  EXPECT_EQ(install_status(*shared_, "space").at(0),
+            (InstallProgress{"space", InstallPhase::done, unpacked, unpacked, std::nullopt}));
+  const auto record = find_installed(*shared_, "space");
+  ASSERT_TRUE(record.has_value()) << record.error();
+  EXPECT_EQ(record->launch, "Game/Game.exe");
+  EXPECT_EQ(record->version, "1.0");
+  EXPECT_EQ(record->size_on_disk, unpacked);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(data_ / "games" / "space")) {
+    left.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"1.0"});
+  EXPECT_FALSE(fs::exists(part_file("space")));
+}
+
+TEST_F(InstallPipelineTest, StatusRightAfterStartShowsTheNewJobBeforeAnyEvent) {
+  server_.route("/late.bin", {{"head_delay", 1}, {"body", "data"}});
+  ASSERT_TRUE(start_install(context_, request("late", "/late.bin", 4096)).has_value());
+  EXPECT_EQ(install_status(*shared_, "late"),
+            (std::vector<InstallProgress>{{"late", InstallPhase::downloading, 0, 4096, {}}}));
+  EXPECT_TRUE(events_->of("late").empty());
+  EXPECT_EQ(wait_for_end("late").phase, "done");
+}
+
+TEST_F(InstallPipelineTest, SecondInstallOfAnActiveGameIsRefused) {
+  server_.route("/slow.bin",
+                {{"body_size", 600'000}, {"pace", {{"bytes", 60000}, {"interval", 0.1}}}});
+  ASSERT_TRUE(start_install(context_, request("slow", "/slow.bin")).has_value());
+  ASSERT_TRUE(wait_until([&] { return received_so_far("slow") > 0; }));
+  EXPECT_EQ(start_install(context_, request("slow", "/other.bin", 5)),
+            fail("This game is already being installed"));
+  const Event last = wait_for_end("slow");
+  EXPECT_EQ(last.phase, "done") << last;
+  ASSERT_EQ(server_.requests().size(), 1u);
+
+  // Once finished, the same game installs again with a fresh entry.
+  server_.route("/again.bin", {{"head_delay", 1}, {"body", "again"}});
+  ASSERT_TRUE(start_install(context_, request("slow", "/again.bin", 9, "2.0")).has_value());
+  EXPECT_EQ(install_status(*shared_, "slow"),
+            (std::vector<InstallProgress>{{"slow", InstallPhase::downloading, 0, 9, {}}}));
+  EXPECT_TRUE(wait_until([&] { return find_installed(*shared_, "slow")->version == "2.0"; }));
+  EXPECT_EQ(wait_for_end("slow").phase, "done");
+}
+
+TEST_F(InstallPipelineTest, TwoGamesInstallAtTheSameTime) {
+  const nlohmann::json paced = {{"bytes", 50000}, {"interval", 0.05}};
+  server_.route("/a.bin", {{"body_size", 1'000'000}, {"pace", paced}});
+  server_.route("/b.bin", {{"body_size", 1'000'000}, {"pace", paced}});
+  ASSERT_TRUE(start_install(context_, request("game-a", "/a.bin")).has_value());
+  ASSERT_TRUE(start_install(context_, request("game-b", "/b.bin")).has_value());
+  // Both are under way before either ends.
+  EXPECT_TRUE(wait_until([&] {
+    return received_so_far("game-a") > 0 && received_so_far("game-b") > 0 &&
+           has_active_install(*shared_, "game-a") && has_active_install(*shared_, "game-b");
+  }));
+  EXPECT_EQ(wait_for_end("game-a").phase, "done");
+  EXPECT_EQ(wait_for_end("game-b").phase, "done");
+  EXPECT_EQ(install_status(*shared_, std::nullopt).size(), 2u);
+}
+
+TEST_F(InstallPipelineTest, CancellingDuringTheDownloadEndsCancelledWithoutError) {
+  server_.route("/big.zip",
+                {{"body_size", 20'000'000}, {"pace", {{"bytes", 65536}, {"interval", 0.02}}}});
+  ASSERT_TRUE(start_install(context_, request("big", "/big.zip")).has_value());
+  ASSERT_TRUE(wait_until([&] { return received_so_far("big") > 0; }));
+  ASSERT_TRUE(fs::exists(part_file("big")));
+  cancel_install(*shared_, "big");
+  const Event last = wait_for_end("big");
+  EXPECT_EQ(last.phase, "cancelled");
+  EXPECT_TRUE(last.error.is_null());
+  EXPECT_LT(last.received, 20'000'000u);
+  EXPECT_FALSE(fs::exists(part_file("big")));
+  EXPECT_FALSE(find_installed(*shared_, "big").has_value());
+  EXPECT_FALSE(fs::exists(data_ / "games" / "big" / "1.0"));
+}
+
+TEST_F(InstallPipelineTest, FailuresEndInErrorWithTheStepsMessage) {
+  struct Case {
+    std::string game;
+    nlohmann::json route;
+    std::optional<std::string> sha256;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"missing", {{"status", 404}}, {}, "Download failed: the server answered 404 Not Found"},
+      {"tampered",
+       {{"body", "not what the store sent"}},
+       std::string(64, 'a'),
+       "The download is corrupted (checksum mismatch). Try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    server_.route("/" + c.game, c.route);
+    InstallRequest r = request(c.game, "/" + c.game, 10);
+    r.sha256 = c.sha256;
+    ASSERT_TRUE(start_install(context_, r).has_value());
+    const Event last = wait_for_end(c.game);
+    EXPECT_EQ(last.phase, "error");
+    EXPECT_EQ(last.error, c.message);
+    EXPECT_FALSE(fs::exists(part_file(c.game)));
+    EXPECT_EQ(install_status(*shared_, c.game).at(0).error, c.message);
+  }
+  // A refused response sends no progress before the final event.
+  EXPECT_EQ(events_->of("missing").size(), 1u);
+}
+
+TEST_F(InstallPipelineTest, LibraryWriteFailureEndsInErrorButKeepsTheRecordInMemory) {
+  server_.route("/tool.bin", {{"body", "tool"}});
+  // library.json cannot be replaced while a folder holds its name.
+  fs::create_directories(data_ / "library.json" / "in-the-way");
+  ASSERT_TRUE(start_install(context_, request("tool", "/tool.bin")).has_value());
+  const Event last = wait_for_end("tool");
+  EXPECT_EQ(last.phase, "error");
+  const auto record = find_installed(*shared_, "tool");
+  ASSERT_TRUE(record.has_value());
+  // The message is the library's own for this failure.
+  EXPECT_EQ(last.error, record_install(*shared_, *record).error());
+  EXPECT_FALSE(fs::exists(part_file("tool")));
+}
+
+}  // namespace
+}  // namespace wexen
