@@ -271,7 +271,14 @@ std::vector<std::string> E2eWorld::windows_titled(const std::string& title) cons
 
 bool E2eWorld::screenshot(const fs::path& png) const {
   fs::create_directories(png.parent_path());
-  return run({"import", "-window", "root", png.string()}).exit_code == 0;
+  constexpr int kPaintedColours = 16;
+  return wait_until(
+      [&] {
+        if (run({"import", "-window", "root", png.string()}).exit_code != 0) return false;
+        const RunResult colours = run({"convert", png.string(), "-format", "%k", "info:"});
+        return colours.exit_code == 0 && std::atoi(colours.output.c_str()) > kPaintedColours;
+      },
+      std::chrono::seconds(30));
 }
 
 std::string store_page(const std::string& script) {

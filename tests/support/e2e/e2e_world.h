@@ -67,7 +67,8 @@ class E2eWorld {
 
   // The X window ids of windows titled exactly `title`.
   std::vector<std::string> windows_titled(const std::string& title) const;
-  // Writes a PNG of the whole screen.
+  // Writes a PNG of the whole screen once something has been painted on it
+  // (more than a few colours): a web page paints a little after it loads.
   bool screenshot(const std::filesystem::path& png) const;
 
  private:
