@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "url/utf8.h"
+
 namespace wexen::url {
 namespace {
 
@@ -47,49 +49,18 @@ std::optional<Update> updated_mapping(char32_t cp) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string apply_idna_mapping_updates(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 1 || i + length > text.size()) {
-      out.push_back(text[i]);
-      ++i;
-      continue;
-    }
-    char32_t cp = lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
+  for (char32_t cp : utf8_code_points(text)) {
     const std::optional<Update> update = updated_mapping(cp);
     if (!update) {
-      out.append(text.substr(i, length));
+      append_code_point(out, cp);
     } else if (!update->ignored) {
-      append_utf8(out, update->target);
+      append_code_point(out, update->target);
     }
-    i += length;
   }
   return out;
 }

@@ -11,4 +11,10 @@ namespace wexen::url {
 // result, so it sees exactly the code points a page would see.
 std::string utf8_with_replacement(std::string_view bytes);
 
+// The code points of well-formed UTF-8 (as utf8_with_replacement returns).
+std::u32string utf8_code_points(std::string_view text);
+
+// Appends the UTF-8 form of a code point.
+void append_code_point(std::string& out, char32_t code_point);
+
 }  // namespace wexen::url

@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"https://STRA\xE1\xBA\x9E"
                  "E.example/",
                  "https://xn--strae-oqa.example/", "xn--strae-oqa.example", D},
+        // Ideographs newer than the system's Unicode data are encoded like
+        // any other, also beside the ones the parser lends to ICU meanwhile.
+        HostCase{"https://\xF0\xB0\x80\x80\xF0\xB2\xA4\xB1.example/",
+                 "https://xn--zn4nu61d.example/", "xn--zn4nu61d.example", D},
         // An all-ASCII name is kept (lower-cased) even with a bogus "xn--" label.
         HostCase{"https://XN--A.example/", "https://xn--a.example/", "xn--a.example", D},
         // Forbidden code points, raw or percent-encoded.
