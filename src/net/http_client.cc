@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <exception>
 #include <mutex>
 
 #include "net/transfer_error_text.h"
@@ -85,7 +86,21 @@ struct Attempt {
   bool request_sent = false;  // connected; the read clock runs from here
   bool read_timed_out = false;
   Clock::time_point last_data;
+  // An exception from a handler, carried past libcurl's C frames.
+  std::exception_ptr thrown;
 };
+
+// Calls a handler from inside libcurl; an exception stops the transfer and is
+// thrown again once libcurl has returned.
+template <typename Handler, typename Argument>
+bool call_handler(Attempt& a, const Handler& handler, const Argument& argument) {
+  try {
+    return handler(argument);
+  } catch (...) {
+    a.thrown = std::current_exception();
+    return false;
+  }
+}
 
 ResponseHead finish_head(Attempt& a, int status) {
   ResponseHead head;
@@ -150,7 +165,8 @@ std::size_t on_header(char* buffer, std::size_t size, std::size_t count, void* d
     }
   }
   a.head = finish_head(a, static_cast<int>(status));
-  if (a.method == Method::get && a.handlers->on_head && !a.handlers->on_head(*a.head)) {
+  if (a.method == Method::get && a.handlers->on_head &&
+      !call_handler(a, a.handlers->on_head, *a.head)) {
     a.stopped = true;
     return 0;
   }
@@ -162,7 +178,7 @@ std::size_t on_body(char* buffer, std::size_t size, std::size_t count, void* dat
   const std::size_t length = size * count;
   a.last_data = Clock::now();
   if (length == 0 || !a.head || a.method != Method::get || !a.handlers->on_piece) return length;
-  if (!a.handlers->on_piece(BodyPiece(std::span<const char>(buffer, length)))) {
+  if (!call_handler(a, a.handlers->on_piece, BodyPiece(std::span<const char>(buffer, length)))) {
     a.stopped = true;
     return 0;
   }
@@ -309,6 +325,7 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
     set(CURLOPT_PREREQDATA, &a);
     set(CURLOPT_XFERINFODATA, &a);
     if (rc == CURLE_OK) rc = curl_easy_perform(easy);
+    if (a.thrown) std::rethrow_exception(a.thrown);
 
     if (a.redirect_location) {
       const auto target = url::parse(*a.redirect_location, &current);

@@ -306,6 +306,15 @@ TEST_F(HttpClientTest, HandlersMayStopTheTransfer) {
   EXPECT_FALSE(piece_seen);
 }
 
+TEST_F(HttpClientTest, HandlerExceptionsComeOutOfTheCall) {
+  server_.route("/big", {{"body_size", 1'000'000}});
+  HttpClient c = client(options());
+  EXPECT_THROW(c.get(parse_url("https://cdn.wexen.example/big"), {},
+                     {.on_head = [](const ResponseHead&) { return true; },
+                      .on_piece = [](const BodyPiece&) -> bool { throw std::bad_alloc(); }}),
+               std::bad_alloc);
+}
+
 TEST_F(HttpClientTest, ConnectionFailuresAreDescribed) {
   // A port that was free a moment ago: nothing listens there.
   int s = socket(AF_INET, SOCK_STREAM, 0);
