@@ -4,8 +4,7 @@
 #include <system_error>
 
 #include "install/download_host.h"
-#include "install/sha256_stream.h"
-#include "install/temp_file_writer.h"
+#include "install/hashing_file_writer.h"
 #include "net/http_client.h"
 #include "net/http_status.h"
 #include "platform/os_error.h"
@@ -36,8 +35,7 @@ net::ClientOptions download_client_options(const Settings& settings,
 
 // The download's own state while the body flows.
 struct BodyState {
-  std::optional<TempFileWriter> file;
-  std::optional<Sha256Stream> sha256;
+  std::unique_ptr<HashingFileWriter> file;  // computes the digest as it writes
   std::uint64_t received = 0;
   std::uint64_t total = 0;
   Clock::time_point last_event;
@@ -81,15 +79,13 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
     // 6. The expected size: the exact length, else the announced size.
     state.total = head.exact_length.value_or(request.size.value_or(0));
     progress(0, state.total);
-    // 7. The file, created or emptied.
-    auto file = TempFileWriter::create(path);
+    // 7. The file, created or emptied; 8. with its SHA-256 context.
+    auto file = HashingFileWriter::create(path);
     if (!file) {
       state.failure = file.error();
       return false;
     }
-    state.file.emplace(std::move(*file));
-    // 8.
-    state.sha256.emplace();
+    state.file = std::move(*file);
     state.received = 0;
     state.last_event = Clock::now();
     return true;
@@ -105,22 +101,20 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
       state.failure = "Download interrupted: " + piece.error();
       return false;
     }
-    // 9.3
+    // 9.3 and 9.4: written and fed to the digest.
     if (auto written = state.file->write(*piece); !written) {
       state.failure = written.error();
       return false;
     }
-    // 9.4
-    state.sha256->update(*piece);
     state.received += piece->size();
-    // 9.5 Throttled; the buffer goes to the file first, so the count the
-    // page sees is on disk.
-    if (const auto now = Clock::now(); now - state.last_event >= kProgressInterval) {
-      state.last_event = now;
+    // 9.5 Throttled. The block being filled goes to the file first, so the
+    // count the page sees is on disk; the interval runs from the event.
+    if (Clock::now() - state.last_event >= kProgressInterval) {
       if (auto flushed = state.file->flush(); !flushed) {
         state.failure = flushed.error();
         return false;
       }
+      state.last_event = Clock::now();
       progress(state.received, state.total);
     }
     return true;
@@ -133,13 +127,15 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
   if (state.failure) return fail(std::move(*state.failure));
   if (!state.file) return fail("Download failed: the server sent no response");
 
-  // 10. The end of the body.
-  if (auto closed = state.file->close(); !closed) return fail(closed.error());
+  // 10. The end of the body: the file complete and closed.
+  auto digest = state.file->finish();
+  if (!digest) return fail(std::move(digest.error()));
+  state.file.reset();
   state.total = std::max(state.total, state.received);
   progress(state.received, state.total);
 
   // 11.
-  return DownloadedArchive{.file = path, .sha256 = state.sha256->finish_hex()};
+  return DownloadedArchive{.file = path, .sha256 = std::move(*digest)};
 }
 
 }  // namespace wexen

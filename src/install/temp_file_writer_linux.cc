@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "install/temp_file_writer.h"
 #include "platform/os_error.h"
@@ -15,12 +14,7 @@ Result<TempFileWriter> TempFileWriter::create(const std::filesystem::path& path)
   return TempFileWriter(fd);
 }
 
-TempFileWriter::TempFileWriter(int fd) : fd_(fd) {
-  buffer_.reserve(kBufferBytes);
-}
-
-TempFileWriter::TempFileWriter(TempFileWriter&& other) noexcept
-    : fd_(other.fd_), buffer_(std::move(other.buffer_)) {
+TempFileWriter::TempFileWriter(TempFileWriter&& other) noexcept : fd_(other.fd_) {
   other.fd_ = -1;
 }
 
@@ -29,31 +23,6 @@ TempFileWriter::~TempFileWriter() {
 }
 
 Status TempFileWriter::write(std::span<const char> bytes) {
-  if (buffer_.size() + bytes.size() > kBufferBytes) {
-    if (auto flushed = flush(); !flushed) return flushed;
-  }
-  // A piece as large as the buffer goes straight to the file, uncopied.
-  if (bytes.size() >= kBufferBytes) return write_all(bytes);
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  return {};
-}
-
-Status TempFileWriter::flush() {
-  if (buffer_.empty()) return {};
-  Status written = write_all(buffer_);
-  buffer_.clear();
-  return written;
-}
-
-Status TempFileWriter::close() {
-  Status flushed = flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && flushed) return fail(platform::last_os_error_text());
-  return flushed;
-}
-
-Status TempFileWriter::write_all(std::span<const char> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
@@ -62,6 +31,13 @@ Status TempFileWriter::write_all(std::span<const char> bytes) {
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
+  return {};
+}
+
+Status TempFileWriter::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return fail(platform::last_os_error_text());
   return {};
 }
 

@@ -248,7 +248,8 @@ TEST_F(DownloadArchiveTest, ReportsAtMostEvery150MillisecondsWhileDataFlows) {
   // Between the report at the head and the one at the end, none is closer
   // than the interval to the one before it.
   for (std::size_t i = 1; i + 1 < reports_.size(); ++i) {
-    EXPECT_GE(reports_[i].at - reports_[i - 1].at, kProgressInterval) << "report " << i;
+    // (Less a little for the time between the check and this recording.)
+    EXPECT_GE(reports_[i].at - reports_[i - 1].at, kProgressInterval - 2ms) << "report " << i;
     EXPECT_GE(reports_[i].received, reports_[i - 1].received);
   }
   EXPECT_EQ(reports_.back().received, 1'000'000u);
