@@ -2,7 +2,7 @@
 # Download speed of the launcher against curl: one 1 GiB file served over
 # HTTPS on loopback by the test server, fetched by the launcher's downloader
 # (TLS, SHA-256 while writing, throttled progress) and by `curl -o`, into the
-# same folder on the same disk. Each tool runs three times, alternating; the
+# same folder on the same disk. Each tool runs five times, alternating; the
 # fastest run of each counts. Prints the ratio of the two times.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -65,7 +65,7 @@ time_ms() {
 
 launcher_best=
 curl_best=
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   ms=$(time_ms "$downloader" "$url" "$work/out" "$work/ca.pem" "$mapping")
   [ "$(cat "$work/last.out")" = "$expected" ] || { echo "launcher: wrong digest" >&2; exit 1; }
   [ -z "$launcher_best" ] || [ "$ms" -lt "$launcher_best" ] && launcher_best=$ms
