@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 openssl zip unzip libarchive-tools minisign
+  python3 openssl zip unzip libarchive-tools minisign curl
   xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
   desktop-file-utils nodejs e2fsprogs procps psmisc xdotool openbox xclip
   # packaging
