@@ -53,11 +53,13 @@ int run_launcher(App& app, int argc, char** argv) {
   own.args.assign(argv + std::min(argc, 1), argv + argc);
   own.cwd = current_folder();
 
-  GError* error = nullptr;
-  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-    std::fprintf(stderr, "error while running Wexen Store: %s\n",
-                 error != nullptr ? error->message : "the window system could not be opened");
-    g_clear_error(&error);
+  // Options that GTK does not know stay in argv: arguments are handed over
+  // to a running instance, never refused.
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = gdk_get_display_arg_name();
+    if (display == nullptr) display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "error while running Wexen Store: Cannot open display: %s\n",
+                 display != nullptr ? display : "");
     return 1;
   }
 
