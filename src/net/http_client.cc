@@ -266,7 +266,6 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
   if (o.user_agent) set(CURLOPT_USERAGENT, o.user_agent->c_str());
   if (o.connect_timeout)
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout->count()));
-  if (o.total_timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(o.total_timeout->count()));
   if (o.receive_buffer_bytes != 0)
     set(CURLOPT_BUFFERSIZE, static_cast<long>(o.receive_buffer_bytes));
   if (!o.ca_file.empty()) set(CURLOPT_CAINFO, o.ca_file.c_str());
@@ -297,6 +296,9 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
   if (!header_list) return fail(header_list.error());
 
   std::vector<url::Url> requested{first};
+  // The total limit covers the whole chain, not each redirect anew.
+  const auto deadline =
+      options.total_timeout ? std::optional(Clock::now() + *options.total_timeout) : std::nullopt;
   for (;;) {
     const url::Url& current = requested.back();
     Attempt a;
@@ -314,6 +316,12 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
       if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
     };
     set(CURLOPT_URL, href.c_str());
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (left.count() <= 0) return fail("timed out waiting for the server");
+      set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
     if (method == Method::head) {
       set(CURLOPT_NOBODY, 1L);
     } else {

@@ -31,7 +31,8 @@ struct ClientOptions {
   // Limit for any single wait for data once the request is sent: the response
   // head or the next piece of the body. It restarts whenever bytes arrive.
   std::optional<std::chrono::milliseconds> read_timeout;
-  // Limit for a whole request, connection included (short probes).
+  // Limit for a whole request, connection, redirects and body included
+  // (short probes).
   std::optional<std::chrono::milliseconds> total_timeout;
   // Asked before every redirect is followed; redirects are followed by this
   // client, never by libcurl, so that each target can be checked.

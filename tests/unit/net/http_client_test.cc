@@ -235,6 +235,20 @@ TEST_F(HttpClientTest, TotalTimeLimitEndsASlowHead) {
             fail("timed out waiting for the server"));
 }
 
+TEST_F(HttpClientTest, TotalTimeLimitCoversTheWholeRedirectChain) {
+  // Each answer alone is well within the limit; the chain is not.
+  for (int i = 0; i < 6; ++i) {
+    server_.route("/hop" + std::to_string(i),
+                  {{"head_delay", 0.2}, {"redirect", "/hop" + std::to_string(i + 1)}});
+  }
+  server_.route("/hop6", {{"body", "end"}});
+  ClientOptions o = options();
+  o.total_timeout = 700ms;
+  HttpClient c = client(std::move(o));
+  EXPECT_EQ(c.head(parse_url("https://store.wexen.example/hop0")),
+            fail("timed out waiting for the server"));
+}
+
 TEST_F(HttpClientTest, ReadTimeoutWhileWaitingForTheHeadFailsTheRequest) {
   server_.route("/slow", {{"head_delay", 5}, {"body", "late"}});
   ClientOptions o = options();
