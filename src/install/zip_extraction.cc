@@ -158,7 +158,8 @@ class Extraction {
  private:
   Status write_entry(const ZipArchive& handle, const EntryPlan& plan, std::vector<char>& buffer) {
     if (plan.kind == EntryKind::folder) return platform::create_folders(plan.destination);
-    if (auto parents = platform::create_folders(plan.destination.parent_path()); !parents) return parents;
+    if (auto parents = platform::create_folders(plan.destination.parent_path()); !parents)
+      return parents;
     if (plan.kind == EntryKind::parents) return {};
     auto stream = handle.open_entry(plan.index);
     if (!stream) return fail(stream.error());

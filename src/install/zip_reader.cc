@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/os_error.h"
@@ -9,6 +10,7 @@
 namespace wexen {
 namespace {
 
+constexpr std::size_t kReadBufferSize = 256 * 1024;
 constexpr const char* kPasswordRequired =
     "unsupported Zip archive: Password required to decrypt file";
 constexpr const char* kMethodNotSupported =
@@ -76,28 +78,46 @@ Result<std::size_t> ZipEntryStream::read(std::span<char> buffer) {
 }
 
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
+  FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return fail(platform::last_os_error_text());
+  // libzip reads an entry's compressed data a few KiB at a time, seeking
+  // before each read; a large stdio buffer turns that into few system calls.
+  // (glibc ignores the size unless it is given the buffer itself).
+  auto read_buffer = std::make_unique<char[]>(kReadBufferSize);
+  std::setvbuf(file, read_buffer.get(), _IOFBF, kReadBufferSize);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  if (!source) {
+    std::fclose(file);
     std::string text = zip_error_text(&error);
     zip_error_fini(&error);
     return fail(std::move(text));
   }
-  return ZipArchive(archive);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);  // closes the file
+    std::string text = zip_error_text(&error);
+    zip_error_fini(&error);
+    return fail(std::move(text));
+  }
+  zip_error_fini(&error);
+  return ZipArchive(archive, std::move(read_buffer));
 }
 
 ZipArchive::ZipArchive(ZipArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)) {}
+    : archive_(std::exchange(other.archive_, nullptr)),
+      read_buffer_(std::move(other.read_buffer_)) {}
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
   std::swap(archive_, other.archive_);
+  std::swap(read_buffer_, other.read_buffer_);
   return *this;
 }
 
 ZipArchive::~ZipArchive() {
-  // Read-only: nothing to write back.
+  // Read-only: nothing to write back. This closes the file before its
+  // buffer goes.
   if (archive_) zip_discard(archive_);
 }
 

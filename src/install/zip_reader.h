@@ -66,8 +66,10 @@ class ZipArchive {
   Result<ZipEntryStream> open_entry(std::uint64_t index) const;
 
  private:
-  explicit ZipArchive(zip* archive) : archive_(archive) {}
+  ZipArchive(zip* archive, std::unique_ptr<char[]> read_buffer)
+      : archive_(archive), read_buffer_(std::move(read_buffer)) {}
   zip* archive_;
+  std::unique_ptr<char[]> read_buffer_;  // the archive file's stdio buffer
 };
 
 }  // namespace wexen
