@@ -10,8 +10,7 @@
 namespace wexen::update {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMsiMagic = {0xD0, 0xCF, 0x11, 0xE0,
-                                                   0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::array<std::uint8_t, 8> kMsiMagic = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::string_view kExeMagic = "MZ";
 constexpr std::string_view kDebMagic = "!<arch>\n";
 constexpr std::string_view kZipMagic = "PK\x03\x04";
@@ -22,8 +21,8 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8
 }
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-  return starts_with(bytes, std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()),
-                                      prefix.size()));
+  return starts_with(
+      bytes, std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()));
 }
 
 struct ArchiveCloser {

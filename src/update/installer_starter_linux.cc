@@ -69,7 +69,8 @@ Result<std::string> find_program(const std::string& program, const std::string& 
 Status DetachedInstallerStarter::start(const InstallerCommand& command) {
   const char* env_path = std::getenv("PATH");
   const std::string search_path =
-      search_path_ ? *search_path_ : (env_path != nullptr ? env_path : "/usr/local/bin:/usr/bin:/bin");
+      search_path_ ? *search_path_
+                   : (env_path != nullptr ? env_path : "/usr/local/bin:/usr/bin:/bin");
   auto path = find_program(command.program, search_path);
   if (!path) return fail(path.error());
 

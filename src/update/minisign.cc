@@ -37,8 +37,8 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text,
                                                        const char* ignore = nullptr) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), ignore, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), ignore, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   out.resize(length);
@@ -148,14 +148,14 @@ Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignatu
   }
 
   // The global signature binds the trusted comment to this signature.
-  std::vector<std::uint8_t> global_message(signature.signature.begin(),
-                                           signature.signature.end());
+  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(),
                         signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
                                   global_message.size(), key.key.data()) != 0) {
-    return fail("The trusted comment of the signature was altered: its global signature does "
-                "not verify");
+    return fail(
+        "The trusted comment of the signature was altered: its global signature does "
+        "not verify");
   }
   return {};
 }

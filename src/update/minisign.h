@@ -25,7 +25,7 @@ struct MinisignSignature {
   bool prehashed = false;
   MinisignKeyId key_id{};
   std::array<std::uint8_t, 64> signature{};
-  std::string trusted_comment;  // the text after "trusted comment: "
+  std::string trusted_comment;                      // the text after "trusted comment: "
   std::array<std::uint8_t, 64> global_signature{};  // over signature + trusted comment
 };
 

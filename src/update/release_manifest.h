@@ -25,7 +25,7 @@ struct ReleaseManifest {
   std::string version_text;  // as written, the form the pages see
   SemVer version;
   std::optional<std::string> notes;
-  std::optional<std::string> pub_date;     // checked RFC 3339 text
+  std::optional<std::string> pub_date;      // checked RFC 3339 text
   std::optional<nlohmann::json> platforms;  // platform key to {url, signature}
   std::optional<std::string> url;           // used when `platforms` is absent
   std::optional<std::string> signature;     // used when `platforms` is absent

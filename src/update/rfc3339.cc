@@ -19,8 +19,7 @@ class Reader {
     for (std::size_t i = 0; i < count; ++i) {
       const char c = text_[pos_ + i];
       if (c < '0' || c > '9') {
-        return fail("the " + std::string(field) + " must be " + std::to_string(count) +
-                    " digits");
+        return fail("the " + std::string(field) + " must be " + std::to_string(count) + " digits");
       }
       value = value * 10 + (c - '0');
     }
@@ -31,8 +30,7 @@ class Reader {
   // Consumes one of `accepted` and tells which one, or fails naming `expected`.
   Result<char> separator(std::string_view accepted, std::string_view expected) {
     if (pos_ >= text_.size() || accepted.find(text_[pos_]) == std::string_view::npos) {
-      return fail("expected " + std::string(expected) + " at position " +
-                  std::to_string(pos_ + 1));
+      return fail("expected " + std::string(expected) + " at position " + std::to_string(pos_ + 1));
     }
     return text_[pos_++];
   }
@@ -49,7 +47,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int days_in_month(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -58,8 +58,8 @@ int days_in_month(int year, int month) {
 
 Status range(int value, int low, int high, std::string_view field) {
   if (value < low || value > high) {
-    return fail("the " + std::string(field) + " must be between " + std::to_string(low) +
-                " and " + std::to_string(high));
+    return fail("the " + std::string(field) + " must be between " + std::to_string(low) + " and " +
+                std::to_string(high));
   }
   return {};
 }

@@ -15,13 +15,17 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
   return out;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_identifier_char(char c) {
   return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
 }
 
-bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+bool all_digits(std::string_view text) {
+  return std::ranges::all_of(text, is_digit);
+}
 
 std::vector<std::string_view> split_dots(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -83,8 +87,8 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b) 
   const bool b_numeric = all_digits(b);
   if (a_numeric && b_numeric) return compare_numeric(a, b);
   // Numeric identifiers have lower precedence than alphanumeric ones.
-  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less
-                                               : std::strong_ordering::greater;
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   // Alphanumeric identifiers compare lexically in ASCII order.
   return a.compare(b) <=> 0;
 }

@@ -18,7 +18,9 @@ constexpr auto kIdleTimeout = 60s;
 
 }  // namespace
 
-std::string updater_user_agent() { return "WexenStore-Updater/" + std::string(kAppVersion); }
+std::string updater_user_agent() {
+  return "WexenStore-Updater/" + std::string(kAppVersion);
+}
 
 Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
                             const UpdateHttpOptions& options) {

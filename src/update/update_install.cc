@@ -46,8 +46,7 @@ Status install_app_update(Shared& shared, const UpdaterSettings& settings,
   auto answer = http_get(update->url, "application/octet-stream", http);
   if (!answer) return fail(answer.error());
   if (answer->status < 200 || answer->status > 299) {
-    return fail("`Download request failed with status: " + net::status_text(answer->status) +
-                "`");
+    return fail("`Download request failed with status: " + net::status_text(answer->status) + "`");
   }
 
   // 4. Nothing unsigned is ever written out or started.

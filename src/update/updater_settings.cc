@@ -2,7 +2,9 @@
 
 namespace wexen::update {
 
-std::string_view builtin_updater_pubkey() { return WEXEN_UPDATER_PUBKEY; }
+std::string_view builtin_updater_pubkey() {
+  return WEXEN_UPDATER_PUBKEY;
+}
 
 UpdaterSettings builtin_updater_settings(const Settings& settings) {
   return UpdaterSettings{

@@ -12,8 +12,8 @@ namespace wexen::update {
 // The self-updater's settings: where the update manifest lives and which key
 // signs the installers.
 struct UpdaterSettings {
-  std::vector<std::string> endpoints;  // tried in order; placeholders allowed
-  std::string pubkey;                  // base64 of a minisign public-key file
+  std::vector<std::string> endpoints;               // tried in order; placeholders allowed
+  std::string pubkey;                               // base64 of a minisign public-key file
   InstallMode install_mode = InstallMode::passive;  // for MSI and EXE installers
 };
 

@@ -40,7 +40,8 @@ TEST_F(DetachedStart, StartsTheDebianPackageThroughPkexec) {
   add_program("pkexec",
               "#!/bin/sh\n"
               "{ printf '%s\\n' \"$@\"; readlink /proc/self/fd/0; } > \"" +
-                  record_.string() + ".tmp\"\n"
+                  record_.string() +
+                  ".tmp\"\n"
                   "mv \"" +
                   record_.string() + ".tmp\" \"" + record_.string() + "\"\n");
   const std::string package = (dir_ / "my update.deb").string();
@@ -70,7 +71,9 @@ TEST_F(DetachedStart, ProgramWithoutExecuteRightIsRefused) {
 
 TEST_F(DetachedStart, ExecFailureInTheChildIsReported) {
   // Executable but not a program the kernel can run: exec itself fails.
-  add_program("broken-installer", std::string("\x7f" "ELF\x01\x01\x01", 7));
+  add_program("broken-installer", std::string("\x7f"
+                                              "ELF\x01\x01\x01",
+                                              7));
   DetachedInstallerStarter starter(bin_.string());
   auto started = starter.start({"broken-installer", {}});
   ASSERT_FALSE(started.has_value());

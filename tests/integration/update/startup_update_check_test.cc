@@ -25,8 +25,7 @@ class StartupCheck : public UpdateServerTest {
     });
   }
 
-  std::shared_ptr<test::RecordingEventSink> events_ =
-      std::make_shared<test::RecordingEventSink>();
+  std::shared_ptr<test::RecordingEventSink> events_ = std::make_shared<test::RecordingEventSink>();
   std::chrono::steady_clock::time_point started_at_;
   std::jthread task_;  // last member: stopped before anything it uses goes away
 };

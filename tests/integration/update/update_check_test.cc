@@ -28,7 +28,9 @@ json platforms(std::initializer_list<std::string> keys) {
   return out;
 }
 
-json manifest_route(json manifest) { return {{"body", manifest.dump()}}; }
+json manifest_route(json manifest) {
+  return {{"body", manifest.dump()}};
+}
 
 TEST_P(CheckForUpdate, AnswersAndFillsTheSlot) {
   const CheckCase& c = GetParam();
@@ -74,41 +76,44 @@ INSTANTIATE_TEST_SUITE_P(
                   manifest_route({{"version", "0.1.0+build.7"},
                                   {"platforms", platforms({"linux-x86_64"})}}),
                   kNoUpdate, ""},
-        CheckCase{"LowerVersion",
-                  manifest_route({{"version", "0.0.9"}, {"platforms", platforms({"linux-x86_64"})}}),
-                  kNoUpdate, ""},
-        CheckCase{"PreReleaseOfCurrent",
-                  manifest_route({{"version", "0.1.0-rc.1"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
-                  kNoUpdate, ""},
-        CheckCase{"NewerWithGenericKeyOnly",
-                  manifest_route({{"version", "0.2.0"},
-                                  {"notes", "Faster installs"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
-                  R"({"available":true,"version":"0.2.0","notes":"Faster installs","current":"0.1.0"})",
-                  ""},
-        CheckCase{"NewerWithoutNotes",
-                  manifest_route({{"version", "1.0.0-beta.2"},
-                                  {"platforms", platforms({"linux-x86_64-deb", "windows-x86_64"})}}),
-                  R"({"available":true,"version":"1.0.0-beta.2","notes":null,"current":"0.1.0"})",
-                  ""},
+        CheckCase{
+            "LowerVersion",
+            manifest_route({{"version", "0.0.9"}, {"platforms", platforms({"linux-x86_64"})}}),
+            kNoUpdate, ""},
+        CheckCase{
+            "PreReleaseOfCurrent",
+            manifest_route({{"version", "0.1.0-rc.1"}, {"platforms", platforms({"linux-x86_64"})}}),
+            kNoUpdate, ""},
+        CheckCase{
+            "NewerWithGenericKeyOnly",
+            manifest_route({{"version", "0.2.0"},
+                            {"notes", "Faster installs"},
+                            {"platforms", platforms({"linux-x86_64"})}}),
+            R"({"available":true,"version":"0.2.0","notes":"Faster installs","current":"0.1.0"})",
+            ""},
+        CheckCase{
+            "NewerWithoutNotes",
+            manifest_route({{"version", "1.0.0-beta.2"},
+                            {"platforms", platforms({"linux-x86_64-deb", "windows-x86_64"})}}),
+            R"({"available":true,"version":"1.0.0-beta.2","notes":null,"current":"0.1.0"})", ""},
         CheckCase{"NewerWithOnlyAnotherSystemsKey",
                   manifest_route({{"version", "0.2.0"},
                                   {"platforms", platforms({"windows-x86_64", "darwin-aarch64"})}}),
                   "", kFallbackMessage},
-        CheckCase{"NotNewerWithoutUsableKey",
-                  manifest_route({{"version", "0.1.0"},
-                                  {"platforms", platforms({"windows-x86_64"})}}),
-                  kNoUpdate, ""},
+        CheckCase{
+            "NotNewerWithoutUsableKey",
+            manifest_route({{"version", "0.1.0"}, {"platforms", platforms({"windows-x86_64"})}}),
+            kNoUpdate, ""},
         CheckCase{"NameInsteadOfVersion",
                   manifest_route({{"name", "0.2.0"},
                                   {"notes", "Renamed"},
                                   {"platforms", platforms({"linux-x86_64"})}}),
                   R"({"available":true,"version":"0.2.0","notes":"Renamed","current":"0.1.0"})",
                   ""},
-        CheckCase{"TopLevelDownload",
-                  manifest_route({{"version", "0.2.0"}, {"url", "https://u/x"}, {"signature", "s"}}),
-                  R"({"available":true,"version":"0.2.0","notes":null,"current":"0.1.0"})", ""},
+        CheckCase{
+            "TopLevelDownload",
+            manifest_route({{"version", "0.2.0"}, {"url", "https://u/x"}, {"signature", "s"}}),
+            R"({"available":true,"version":"0.2.0","notes":null,"current":"0.1.0"})", ""},
         CheckCase{"TopLevelWithoutUrl", manifest_route({{"version", "0.2.0"}, {"signature", "s"}}),
                   "", "the `url` field was not set on the updater response"},
         CheckCase{"TopLevelWithoutSignature",
@@ -120,11 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"platforms", platforms({"linux-x86_64"})}}),
                   "", "invalid value for `pub_date`: the year must be 4 digits"},
         CheckCase{"NoContent", {{"status", 204}}, kNoUpdate, ""},
-        CheckCase{"ServerError", {{"status", 500}, {"body", "{\"version\":\"9.0.0\"}"}}, "",
+        CheckCase{"ServerError",
+                  {{"status", 500}, {"body", "{\"version\":\"9.0.0\"}"}},
+                  "",
                   "Could not fetch a valid release JSON from the remote"},
-        CheckCase{"NotFound", {{"status", 404}}, "",
+        CheckCase{"NotFound",
+                  {{"status", 404}},
+                  "",
                   "Could not fetch a valid release JSON from the remote"},
-        CheckCase{"NotJson", {{"body", "<html>maintenance</html>"}}, "",
+        CheckCase{"NotJson",
+                  {{"body", "<html>maintenance</html>"}},
+                  "",
                   "the updater response is not valid JSON"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
@@ -149,9 +160,9 @@ TEST_F(UpdateServerTest, NoEndpoints) {
 TEST_F(UpdateServerTest, LaterEndpointIsTriedAfterAFailedOne) {
   settings_.endpoints = {"https://updates.wexen.example/missing.json",
                          "https://updates.wexen.example/second.json"};
-  server_.route("/second.json",
-                {{"body", json{{"version", "0.3.0"}, {"platforms", platforms({"linux-x86_64"})}}
-                              .dump()}});
+  server_.route(
+      "/second.json",
+      {{"body", json{{"version", "0.3.0"}, {"platforms", platforms({"linux-x86_64"})}}.dump()}});
   auto info = check_for_update(shared_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_EQ(info->version, "0.3.0");

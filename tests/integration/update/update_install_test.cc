@@ -24,8 +24,7 @@ class InstallAppUpdate : public UpdateServerTest {
     for (const auto& start : starter_.starts) {
       std::error_code ignored;
       if (!start.file_path.empty()) {
-        std::filesystem::remove_all(std::filesystem::path(start.file_path).parent_path(),
-                                    ignored);
+        std::filesystem::remove_all(std::filesystem::path(start.file_path).parent_path(), ignored);
       }
     }
   }
@@ -40,8 +39,7 @@ class InstallAppUpdate : public UpdateServerTest {
     ASSERT_EQ(starter_.starts.size(), 1u);
     const auto& start = starter_.starts[0];
     ASSERT_FALSE(start.file_path.empty()) << "no installer file was handed over";
-    EXPECT_EQ(start.command,
-              (InstallerCommand{"pkexec", {"dpkg", "-i", start.file_path}}));
+    EXPECT_EQ(start.command, (InstallerCommand{"pkexec", {"dpkg", "-i", start.file_path}}));
     EXPECT_EQ(start.file_bytes, bytes);
     const std::filesystem::path folder = std::filesystem::path(start.file_path).parent_path();
     EXPECT_EQ(folder.parent_path(), platform::temp_dir());
@@ -152,8 +150,8 @@ TEST_F(InstallAppUpdate, ZipIsUnpackedFirst) {
   std::filesystem::create_directories(folder);
   test::write_file(folder / "wexen-store.deb", kDeb);
   const auto archive = dir_ / "update.zip";
-  ASSERT_EQ(test::run_program({"zip", "-q", "-j", archive.string(),
-                               (folder / "wexen-store.deb").string()}),
+  ASSERT_EQ(test::run_program(
+                {"zip", "-q", "-j", archive.string(), (folder / "wexen-store.deb").string()}),
             0);
   const std::string zip = test::read_file(archive);
   serve_installer(zip);
@@ -165,8 +163,8 @@ TEST_F(InstallAppUpdate, ZipIsUnpackedFirst) {
 
 TEST_F(InstallAppUpdate, MsiIsHandedToMsiexecInPassiveMode) {
   const char* old_root = std::getenv("SYSTEMROOT");
-  const std::optional<std::string> saved = old_root ? std::optional(std::string(old_root))
-                                                    : std::nullopt;
+  const std::optional<std::string> saved =
+      old_root ? std::optional(std::string(old_root)) : std::nullopt;
   setenv("SYSTEMROOT", "C:\\Windows", 1);
   serve_installer(kMsi);
   serve_manifest(newer_release(kMsi));
@@ -176,8 +174,9 @@ TEST_F(InstallAppUpdate, MsiIsHandedToMsiexecInPassiveMode) {
   ASSERT_TRUE(installed.has_value()) << installed.error();
   ASSERT_EQ(starter_.starts.size(), 1u);
   const auto& start = starter_.starts[0];
-  EXPECT_EQ(start.command, (InstallerCommand{"C:\\Windows\\System32\\msiexec.exe",
-                                             {"/i", start.file_path, "/passive", "/promptrestart"}}));
+  EXPECT_EQ(start.command,
+            (InstallerCommand{"C:\\Windows\\System32\\msiexec.exe",
+                              {"/i", start.file_path, "/passive", "/promptrestart"}}));
   EXPECT_TRUE(start.file_path.ends_with(".msi"));
   EXPECT_EQ(start.file_bytes, kMsi);
 }

@@ -82,8 +82,8 @@ std::string MinisignKeyPair::public_key_base64() const {
 std::string MinisignKeyPair::sign_file(const std::filesystem::path& file, bool prehashed,
                                        const std::string& trusted_comment) const {
   const std::filesystem::path signature = file.string() + ".minisig";
-  std::vector<std::string> argv = {"minisign", "-S",          "-s", (folder_ / "key.sec").string(),
-                                   "-m",       file.string(), "-x", signature.string(),
+  std::vector<std::string> argv = {"minisign", "-S",           "-s", (folder_ / "key.sec").string(),
+                                   "-m",       file.string(),  "-x", signature.string(),
                                    "-t",       trusted_comment};
   if (!prehashed) argv.push_back("-l");
   if (run_program(argv) != 0) throw std::runtime_error("minisign -S failed");

@@ -31,23 +31,24 @@ TEST_P(InstallerKindOf, ReadsTheFirstBytes) {
   EXPECT_EQ(installer_kind_of(bytes_of(GetParam().bytes)), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstallerKindOf,
-    testing::Values(KindCase{"Msi", kMsi, InstallerKind::msi},
-                    KindCase{"Exe", kExe, InstallerKind::exe},
-                    KindCase{"ExeMagicAlone", "MZ", InstallerKind::exe},
-                    KindCase{"Deb", kDeb, InstallerKind::deb},
-                    KindCase{"MsiCut", kMsi.substr(0, 7), std::nullopt},
-                    KindCase{"ArWithoutNewline", "!<arch>", std::nullopt},
-                    KindCase{"Zip", "PK\x03\x04rest", std::nullopt},
-                    KindCase{"Text", "#!/bin/sh\n", std::nullopt},
-                    KindCase{"Empty", "", std::nullopt}),
-    [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, InstallerKindOf,
+                         testing::Values(KindCase{"Msi", kMsi, InstallerKind::msi},
+                                         KindCase{"Exe", kExe, InstallerKind::exe},
+                                         KindCase{"ExeMagicAlone", "MZ", InstallerKind::exe},
+                                         KindCase{"Deb", kDeb, InstallerKind::deb},
+                                         KindCase{"MsiCut", kMsi.substr(0, 7), std::nullopt},
+                                         KindCase{"ArWithoutNewline", "!<arch>", std::nullopt},
+                                         KindCase{"Zip", "PK\x03\x04rest", std::nullopt},
+                                         KindCase{"Text", "#!/bin/sh\n", std::nullopt},
+                                         KindCase{"Empty", "", std::nullopt}),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(UnpackInstaller, PlainInstallersPassThrough) {
-  for (const auto& [bytes, kind] : {std::pair{kMsi, InstallerKind::msi},
-                                    std::pair{kExe, InstallerKind::exe},
-                                    std::pair{kDeb, InstallerKind::deb}}) {
+  for (const auto& [bytes, kind] :
+       {std::pair{kMsi, InstallerKind::msi}, std::pair{kExe, InstallerKind::exe},
+        std::pair{kDeb, InstallerKind::deb}}) {
     auto package = unpack_installer(bytes_of(bytes));
     ASSERT_TRUE(package.has_value()) << package.error();
     EXPECT_EQ(package->kind, kind);
@@ -70,8 +71,8 @@ class UnpackZip : public testing::Test {
     const auto folder = dir_ / ("content-" + std::to_string(count_));
     const auto archive = dir_ / ("archive-" + std::to_string(count_++) + ".zip");
     std::filesystem::create_directories(folder);
-    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && zip -q -r \"$1\" .",
-                                     folder.string(), archive.string()};
+    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && zip -q -r \"$1\" .", folder.string(),
+                                     archive.string()};
     for (const auto& [name, content] : files) {
       std::filesystem::create_directories((folder / name).parent_path());
       test::write_file(folder / name, content);
@@ -85,9 +86,9 @@ class UnpackZip : public testing::Test {
 };
 
 TEST_F(UnpackZip, FindsTheInstallerInside) {
-  for (const auto& [bytes, kind] : {std::pair{kMsi, InstallerKind::msi},
-                                    std::pair{kExe, InstallerKind::exe},
-                                    std::pair{kDeb, InstallerKind::deb}}) {
+  for (const auto& [bytes, kind] :
+       {std::pair{kMsi, InstallerKind::msi}, std::pair{kExe, InstallerKind::exe},
+        std::pair{kDeb, InstallerKind::deb}}) {
     auto package =
         unpack_installer(zip_of({{"README.txt", "read me"}, {"setup/installer.bin", bytes}}));
     ASSERT_TRUE(package.has_value()) << package.error();

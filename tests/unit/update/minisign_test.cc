@@ -132,16 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
                       kKeyError + "expected a comment line and a key line"},
         MalformedCase{"ShortKey", "untrusted comment: k\nRWQDurVk\n", false,
                       kKeyError + "the key line is not a base64 minisign key"},
-        MalformedCase{"KeyNotBase64", "untrusted comment: k\n" + kKeyLine.substr(1) + "!\n",
-                      false, kKeyError + "the key line is not a base64 minisign key"},
+        MalformedCase{"KeyNotBase64", "untrusted comment: k\n" + kKeyLine.substr(1) + "!\n", false,
+                      kKeyError + "the key line is not a base64 minisign key"},
         MalformedCase{"OtherAlgorithm",
                       "untrusted comment: k\n" + base64_encode("Xx" + std::string(40, 'k')), false,
                       kKeyError + "unsupported key algorithm"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 const std::string kSignatureError = "The update signature is not valid: ";
-const std::string kLines = "expected an untrusted comment, a signature, a trusted comment and a "
-                           "global signature";
+const std::string kLines =
+    "expected an untrusted comment, a signature, a trusted comment and a "
+    "global signature";
 
 std::string signature_file(const std::string& algorithm, std::size_t signature_bytes = 72,
                            std::size_t global_bytes = 64) {
@@ -165,9 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NotBase64", "%%%%", true, kSignatureError + "it is not base64 text"},
         MalformedCase{"ThreeLines", "untrusted comment: u\nRUQ=\ntrusted comment: t\n", false,
                       kSignatureError + kLines},
-        MalformedCase{"TrustedPrefixMissing",
-                      "untrusted comment: u\nRUQ=\ncomment: t\nZw==\n", false,
-                      kSignatureError + kLines},
+        MalformedCase{"TrustedPrefixMissing", "untrusted comment: u\nRUQ=\ncomment: t\nZw==\n",
+                      false, kSignatureError + kLines},
         MalformedCase{"ShortSignature", signature_file("ED", 10), false,
                       kSignatureError + "the signature line is not a base64 minisign signature"},
         MalformedCase{"OtherAlgorithm", signature_file("Ex"), false,

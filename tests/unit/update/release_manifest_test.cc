@@ -118,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` "
                  "were found in the response `platforms` object"},
-        PickCase{"TopLevel", R"({"version":"2.0.0","url":"top","signature":"sig-top"})", "top",
-                 ""},
+        PickCase{"TopLevel", R"({"version":"2.0.0","url":"top","signature":"sig-top"})", "top", ""},
         PickCase{"TopLevelIgnoredBesidePlatforms", R"({"version":"2.0.0","url":"top",
             "signature":"sig-top","platforms":{}})",
                  "",

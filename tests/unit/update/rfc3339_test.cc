@@ -47,8 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2024-05-01T12:60:00Z", "the minute must be between 0 and 59"},
         DateCase{"2024-05-01T12:30:60Z", "the second must be between 0 and 59"},
         DateCase{"2024-05-01T12:30Z", "expected \":\" after the minute at position 17"},
-        DateCase{"2024-05-01T12:30:00", "expected \"Z\" or a numeric offset such as \"+02:00\" "
-                                        "at position 20"},
+        DateCase{"2024-05-01T12:30:00",
+                 "expected \"Z\" or a numeric offset such as \"+02:00\" "
+                 "at position 20"},
         DateCase{"2024-05-01T12:30:00.Z", "the fraction of a second must have digits"},
         DateCase{"2024-05-01T12:30:00+0200", "expected \":\" in the offset at position 23"},
         DateCase{"2024-05-01T12:30:00+24:00", "the offset hour must be between 0 and 23"},

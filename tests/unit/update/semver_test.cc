@@ -34,10 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1.0.0-alpha.1", ""}, ParseCase{"1.0.0-0.3.7", ""},
         ParseCase{"1.0.0-x.7.z.92", ""}, ParseCase{"1.0.0-x-y-z.--", ""},
         ParseCase{"1.0.0-alpha+001", ""}, ParseCase{"1.0.0+20130313144700", ""},
-        ParseCase{"1.0.0-beta+exp.sha.5114f85", ""}, ParseCase{"1.0.0+21AF26D3----117B344092BD", ""},
-        ParseCase{"1.0.0-0A.is.legal", ""},
-        ParseCase{"18446744073709551615.0.0", ""},
-        ParseCase{"", "the version is empty"},
+        ParseCase{"1.0.0-beta+exp.sha.5114f85", ""},
+        ParseCase{"1.0.0+21AF26D3----117B344092BD", ""}, ParseCase{"1.0.0-0A.is.legal", ""},
+        ParseCase{"18446744073709551615.0.0", ""}, ParseCase{"", "the version is empty"},
         ParseCase{"1.2", "the version must have three numbers: major.minor.patch"},
         ParseCase{"1.2.3.4", "the version must have three numbers: major.minor.patch"},
         ParseCase{"v1.2.3", "the major version must be a number"},
@@ -73,12 +72,26 @@ SemVer must_parse(const std::string& text) {
 
 // Each version ranks strictly below the next.
 TEST(SemVerPrecedence, AscendingChain) {
-  const std::vector<std::string> chain = {
-      "0.0.1",         "0.1.0",          "0.1.1",          "1.0.0-0.3.7",
-      "1.0.0-alpha",   "1.0.0-alpha.1",  "1.0.0-alpha.beta", "1.0.0-beta",
-      "1.0.0-beta.2",  "1.0.0-beta.11",  "1.0.0-rc.1",     "1.0.0",
-      "1.9.0",         "1.10.0",         "1.11.0",         "2.0.0",
-      "2.1.0",         "2.1.1",          "10.0.0-x.1",     "10.0.0"};
+  const std::vector<std::string> chain = {"0.0.1",
+                                          "0.1.0",
+                                          "0.1.1",
+                                          "1.0.0-0.3.7",
+                                          "1.0.0-alpha",
+                                          "1.0.0-alpha.1",
+                                          "1.0.0-alpha.beta",
+                                          "1.0.0-beta",
+                                          "1.0.0-beta.2",
+                                          "1.0.0-beta.11",
+                                          "1.0.0-rc.1",
+                                          "1.0.0",
+                                          "1.9.0",
+                                          "1.10.0",
+                                          "1.11.0",
+                                          "2.0.0",
+                                          "2.1.0",
+                                          "2.1.1",
+                                          "10.0.0-x.1",
+                                          "10.0.0"};
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     EXPECT_TRUE(compare_precedence(must_parse(chain[i]), must_parse(chain[i + 1])) < 0)
         << chain[i] << " < " << chain[i + 1];
