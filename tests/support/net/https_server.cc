@@ -39,14 +39,15 @@ HttpsServer::HttpsServer(Options options)
   std::ofstream(log_file_).flush();
 
   std::vector<std::string> argv = options_.command_prefix;
-  const std::vector<std::string> command{python3(),  server_script().string(),
-                                         "--cert",   certificate.cert.string(),
-                                         "--key",    certificate.key.string(),
-                                         "--routes", routes_file_.string(),
-                                         "--log",    log_file_.string(),
-                                         "--host",   options_.listen_host,
-                                         "--port",   std::to_string(options_.listen_port),
-                                         "--parent", std::to_string(getpid())};
+  std::vector<std::string> command{python3(), server_script().string()};
+  if (options_.tls) {
+    command.insert(command.end(),
+                   {"--cert", certificate.cert.string(), "--key", certificate.key.string()});
+  }
+  command.insert(command.end(),
+                 {"--routes", routes_file_.string(), "--log", log_file_.string(), "--host",
+                  options_.listen_host, "--port", std::to_string(options_.listen_port), "--parent",
+                  std::to_string(getpid())});
   argv.insert(argv.end(), command.begin(), command.end());
   const SpawnedChild child = spawn_with_stdout_pipe(argv);
   if (child.pid <= 0) throw std::runtime_error("could not start the test HTTPS server");
@@ -76,7 +77,7 @@ std::map<std::string, std::string> HttpsServer::connect_to() const {
     const std::string name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     const std::string& listen = options_.listen_host;
     const std::string address = listen.find(':') != std::string::npos ? "[" + listen + "]" : listen;
-    map[name + ":443"] = address + ":" + std::to_string(port_);
+    map[name + (options_.tls ? ":443" : ":80")] = address + ":" + std::to_string(port_);
   }
   return map;
 }

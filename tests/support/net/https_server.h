@@ -28,6 +28,8 @@ class HttpsServer {
     std::vector<std::string> hosts = default_test_hosts();  // certificate names
     std::string listen_host = "127.0.0.1";
     std::uint16_t listen_port = 0;  // 0: chosen by the system
+    // false: plain HTTP (a store address of a local development server).
+    bool tls = true;
     // Put before the command, e.g. {"ip", "netns", "exec", name}.
     std::vector<std::string> command_prefix;
   };
@@ -45,8 +47,9 @@ class HttpsServer {
   // A folder of this server's for files that routes serve.
   const std::filesystem::path& folder() const { return folder_.path(); }
 
-  // "host:443" -> "127.0.0.1:<port>" for every certificate name: with it a
-  // client reaches this server under the real https addresses.
+  // "host:443" (":80" without TLS) -> "127.0.0.1:<port>" for every
+  // certificate name: with it a client reaches this server under the real
+  // addresses.
   std::map<std::string, std::string> connect_to() const;
 
   // Sets (or replaces) the route of `path` ("/a/b", optionally with "?query").

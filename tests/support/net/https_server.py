@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """HTTPS server for tests, with routes the test scripts while it runs.
 
+Without --cert and --key it speaks plain HTTP, for the cases that need it.
+
 Listens on --host (127.0.0.1) and --port (0: chosen by the system), prints
 "port N" on standard output once it accepts connections, and serves the routes
 of the JSON file --routes, read again for every request, so a test changes
@@ -202,7 +204,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def close_cleanly(self):
         # TLS close_notify first, so the client sees an orderly end.
         try:
-            self.connection.unwrap().close()
+            if isinstance(self.connection, ssl.SSLSocket):
+                self.connection.unwrap().close()
+            else:
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.connection.close()
         except (OSError, ValueError):
             self.connection.close()
         self.close_connection = True
@@ -223,10 +229,13 @@ class Server(http.server.ThreadingHTTPServer):
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a slow or
         # broken client never holds up the others.
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except (OSError, ssl.SSLError):
-            return
+        if self.context is None:
+            tls = request
+        else:
+            try:
+                tls = self.context.wrap_socket(request, server_side=True)
+            except (OSError, ssl.SSLError):
+                return
         try:
             self.RequestHandlerClass(tls, client_address, self)
         except (ConnectionDropped, OSError, ValueError):
@@ -252,8 +261,8 @@ def watch_parent(parent):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     parser.add_argument("--routes", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--host", default="127.0.0.1")
@@ -261,8 +270,10 @@ def main():
     parser.add_argument("--parent", type=int, default=os.getppid())
     args = parser.parse_args()
 
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
+    context = None
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
     server = Server((args.host, args.port), context, args.routes, args.log)
     threading.Thread(target=watch_parent, args=(args.parent,), daemon=True).start()
     print("port %d" % server.server_address[1], flush=True)

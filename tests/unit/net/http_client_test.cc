@@ -358,6 +358,27 @@ TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
                  "unable to get local issuer certificate"));
 }
 
+TEST(HttpClientPlain, SpeaksPlainHttpToo) {
+  HttpsServer::Options options;
+  options.tls = false;
+  HttpsServer plain(options);
+  plain.route("/page", {{"body", "plain"}});
+  ClientOptions o;
+  o.connect_to = plain.connect_to();
+  auto c = HttpClient::create(std::move(o));
+  ASSERT_TRUE(c.has_value());
+  std::string body;
+  const Status outcome = c->get(parse_url("http://localhost/page"), {},
+                                {.on_head = [](const ResponseHead&) { return true; },
+                                 .on_piece =
+                                     [&](const BodyPiece& piece) {
+                                       if (piece) body.append(piece->data(), piece->size());
+                                       return piece.has_value();
+                                     }});
+  EXPECT_TRUE(outcome.has_value());
+  EXPECT_EQ(body, "plain");
+}
+
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
   HttpClient c = client(options());
   EXPECT_EQ(get(c, "ftp://store.wexen.example/file").outcome,
