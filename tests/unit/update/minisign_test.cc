@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
-#include "update/updater_settings.h"
 
 namespace wexen::update {
 namespace {
@@ -94,12 +94,25 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, MinisignVerify, testing::Values(true, false
                            return info.param ? "Prehashed" : "Legacy";
                          });
 
-TEST(MinisignPublicKey, BuiltinKeyIsAMinisignKey) {
-  auto key = parse_minisign_public_key(builtin_updater_pubkey());
+// minisign names the key id in the comment line as a little-endian number in
+// hexadecimal; the key line carries its bytes.
+TEST(MinisignPublicKey, KeyIdMatchesTheCommentLine) {
+  test::TempDir dir;
+  test::MinisignKeyPair pair(dir / "key");
+  const std::string file = test::read_file(dir / "key" / "key.pub");
+  const std::string comment = file.substr(0, file.find('\n'));
+  ASSERT_GE(comment.size(), 16u);
+  const std::string id_hex = comment.substr(comment.size() - 16);
+
+  auto key = parse_minisign_public_key(pair.public_key_base64());
   ASSERT_TRUE(key.has_value()) << key.error();
-  // The comment line of the maker's key names id 71B3F49864B5BA03, which
-  // minisign prints as a little-endian number.
-  EXPECT_EQ(key->key_id, (MinisignKeyId{0x03, 0xBA, 0xB5, 0x64, 0x98, 0xF4, 0xB3, 0x71}));
+  char printed[17];
+  std::uint64_t id = 0;
+  for (std::size_t i = 0; i < key->key_id.size(); ++i) {
+    id |= std::uint64_t{key->key_id[i]} << (8 * i);
+  }
+  std::snprintf(printed, sizeof printed, "%016llX", static_cast<unsigned long long>(id));
+  EXPECT_EQ(printed, id_hex);
 }
 
 struct MalformedCase {
