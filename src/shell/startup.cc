@@ -16,6 +16,7 @@
 #include "shell/main_thread.h"
 #include "shell/main_window.h"
 #include "shell/window_events.h"
+#include "update/startup_update_check.h"
 
 namespace wexen::shell {
 namespace {
@@ -42,6 +43,9 @@ gboolean startup_hook(gpointer data) {
   app.shared = std::move(*shared);
   app.events = std::make_shared<WindowEvents>(app);
   open_main_window(app);
+  run_in_background([shared = app.shared, events = app.events, updater = app.updater] {
+    update::startup_update_check(shared, events, updater);
+  });
   return G_SOURCE_REMOVE;
 }
 
