@@ -1,6 +1,7 @@
 #include "update/update_install.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -63,7 +64,12 @@ Status install_app_update(Shared& shared, const UpdaterSettings& settings,
   if (!file) return fail(file.error());
   const InstallerCommand command =
       installer_command(package->kind, file->string(), settings.install_mode, system_root());
-  if (auto started = starter.start(command); !started) return fail(started.error());
+  if (auto started = starter.start(command); !started) {
+    // Nobody will run this copy; leave no installer lying in the temp folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(file->parent_path(), ignored);
+    return fail(started.error());
+  }
   if (hooks.exit_for_update) hooks.exit_for_update();
 
   // 6. Still here: the process did not end, so come back as a fresh launcher.

@@ -189,6 +189,9 @@ TEST_F(InstallAppUpdate, StarterFailureIsReportedAndTheLauncherStays) {
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "Permission denied (os error 13)");
   EXPECT_TRUE(calls_.empty());
+  ASSERT_EQ(starter_.starts.size(), 1u);
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(starter_.starts[0].file_path).parent_path()));
 }
 
 }  // namespace
