@@ -26,7 +26,11 @@ void startup_update_check(std::shared_ptr<Shared> shared, std::shared_ptr<EventS
   while (true) {
     // 2. Only an update is news; failures are never shown.
     if (auto info = check_for_update(*shared, settings, http); info && info->available) {
-      events->emit("app-update-available", to_json(*info).dump());
+      // A sink that fails must not end the task (or the launcher with it).
+      try {
+        events->emit("app-update-available", to_json(*info).dump());
+      } catch (...) {
+      }
     }
     // 3. Again a day later.
     if (!wait_or_stop(timing.interval, stop)) return;
