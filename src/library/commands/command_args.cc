@@ -39,8 +39,7 @@ Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpe
                                 const nlohmann::json& args) {
   // A page that passes no arguments at all sends null or nothing.
   if (!args.is_null() && !args.is_object()) {
-    return fail("invalid arguments of command `" + std::string(command) +
-                "`: expected an object");
+    return fail("invalid arguments of command `" + std::string(command) + "`: expected an object");
   }
   CommandArgs decoded;
   for (const ArgSpec& spec : specs) {
@@ -48,8 +47,8 @@ Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpe
     const auto it = args.is_object() ? args.find(key) : args.end();
     if (it == args.end() || it->is_null()) {
       if (spec.required) {
-        return fail("missing required argument `" + key + "` of command `" +
-                    std::string(command) + "`");
+        return fail("missing required argument `" + key + "` of command `" + std::string(command) +
+                    "`");
       }
       continue;
     }

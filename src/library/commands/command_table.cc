@@ -39,7 +39,9 @@ const std::vector<CommandSpec>& table() {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandSpec> command_table() {
+  return table();
+}
 
 const CommandSpec* find_command(std::string_view name) {
   for (const CommandSpec& spec : table()) {
@@ -54,9 +56,17 @@ Result<std::string> call_command(const AppServices& app, std::string_view comman
   if (spec == nullptr) return fail("unknown command `" + std::string(command) + "`");
   auto decoded = decode_args(spec->name, spec->args, args);
   if (!decoded) return fail(decoded.error());
-  auto answer = spec->handler(app, *decoded);
-  if (!answer) return fail(answer.error());
-  return answer->dump();
+  // The shell's thread must survive whatever a command meets (a thread that
+  // cannot be created, memory running out): the page gets the text instead.
+  try {
+    auto answer = spec->handler(app, *decoded);
+    if (!answer) return fail(answer.error());
+    // Texts from the disk (paths, messages) may hold bytes that are not
+    // UTF-8; they become U+FFFD rather than failing the whole answer.
+    return answer->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
 }
 
 }  // namespace wexen

@@ -13,9 +13,8 @@ Answer cancel_install(const AppServices& app, const CommandArgs& args) {
 Answer install_status(const AppServices& app, const CommandArgs& args) {
   const auto game_id = args.optional_text("gameId");
   auto list = nlohmann::ordered_json::array();
-  for (const InstallProgress& progress :
-       wexen::install_status(*app.shared, game_id ? std::optional<std::string_view>(*game_id)
-                                                  : std::nullopt)) {
+  for (const InstallProgress& progress : wexen::install_status(
+           *app.shared, game_id ? std::optional<std::string_view>(*game_id) : std::nullopt)) {
     list.push_back(install_progress_value(progress));
   }
   return list;

@@ -34,7 +34,7 @@ Answer launch_game(const AppServices& app, const CommandArgs& args) {
   if (!folder) return fail(kMissing);
 
   auto launch = normalize_launch_path(record->launch);
-  if (!launch) return fail(launch.error());
+  if (!launch) return fail("Invalid launch path");
 
   std::filesystem::path program_path = *folder;
   for (const auto& piece : std::filesystem::path(*launch)) program_path /= piece;
@@ -43,10 +43,9 @@ Answer launch_game(const AppServices& app, const CommandArgs& args) {
 
   if (!lies_inside(*folder, *program)) return fail("Refusing to launch outside the install folder");
 
-  // The start opens the resolved paths refusing any link on the way, so a
+  // The start walks the resolved path again refusing any link on the way, so a
   // folder or file swapped for a link after the check above cannot redirect it.
-  if (auto started = platform::start_detached_resolved(*program, program->parent_path());
-      !started) {
+  if (auto started = platform::start_detached_resolved(*program); !started) {
     return fail("Could not start the game: " + started.error());
   }
 

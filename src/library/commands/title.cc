@@ -70,7 +70,9 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+bool is_control(char32_t c) {
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
 
 }  // namespace
 
