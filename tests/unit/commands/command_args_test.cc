@@ -18,7 +18,10 @@ json with(json base, const json& changes) {
 TEST(DecodeArgs, RejectsMissingAndMistypedArguments) {
   const CommandSpec* install = find_command("install_game");
   ASSERT_NE(install, nullptr);
-  const json valid = {{"gameId", "g"}, {"slug", "s"}, {"title", "t"}, {"version", "1"},
+  const json valid = {{"gameId", "g"},
+                      {"slug", "s"},
+                      {"title", "t"},
+                      {"version", "1"},
                       {"url", "https://wexen.example/g.zip"}};
   struct Case {
     const char* name;
@@ -69,9 +72,9 @@ TEST(DecodeArgs, OptionalValuesAndIgnoredKeys) {
 }
 
 TEST(CommandTable, HoldsTheTenCommandsOnce) {
-  const char* names[] = {"install_game",   "cancel_install", "install_status", "installed_games",
-                         "launch_game",    "reveal_game",    "uninstall_game", "desktop_info",
-                         "check_app_update", "install_app_update"};
+  const char* names[] = {
+      "install_game", "cancel_install", "install_status", "installed_games",  "launch_game",
+      "reveal_game",  "uninstall_game", "desktop_info",   "check_app_update", "install_app_update"};
   for (const char* name : names) EXPECT_NE(find_command(name), nullptr) << name;
   EXPECT_EQ(find_command("plugin:event|listen"), nullptr);
   EXPECT_EQ(find_command("Install_Game"), nullptr);

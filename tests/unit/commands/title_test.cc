@@ -16,16 +16,29 @@ TEST(SanitizeTitle, RemovesControlsThenKeeps200ScalarValues) {
   } cases[] = {
       {"plain", "Ember Road", "Ember Road"},
       {"line breaks and tabs", "Ember\r\n\tRoad", "EmberRoad"},
-      {"NUL, DEL and C1 controls", std::string("a\0b\x7F" "c\xC2\x85" "d\xC2\x9F" "e", 11),
+      {"NUL, DEL and C1 controls",
+       std::string("a\0b\x7F"
+                   "c\xC2\x85"
+                   "d\xC2\x9F"
+                   "e",
+                   11),
        "abcde"},
-      {"U+00A0 is not a control", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+      {"U+00A0 is not a control",
+       "a\xC2\xA0"
+       "b",
+       "a\xC2\xA0"
+       "b"},
       {"300 letters keep 200", letters300, std::string(200, 'x')},
       {"counted in scalar values, not bytes", accented, accented.substr(0, 400)},
       {"controls removed before counting", std::string(10, '\n') + std::string(200, 'y') + "z",
        std::string(200, 'y')},
       {"emoji is one scalar value", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
       {"empty", "", ""},
-      {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"invalid UTF-8 becomes U+FFFD",
+       "a\xFF"
+       "b\xC3",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"surrogate encoded in UTF-8 becomes U+FFFD", "\xED\xA0\x80",
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
