@@ -93,7 +93,9 @@ bool show_item_in_file_manager(const std::filesystem::path& path) {
 
 }  // namespace
 
-Status Opener::open_url(const std::string& url) { return start_xdg_open(url); }
+Status Opener::open_url(const std::string& url) {
+  return start_xdg_open(url);
+}
 
 Status Opener::reveal(const std::filesystem::path& path) {
   if (show_item_in_file_manager(path)) return {};

@@ -72,16 +72,16 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   AppServices services = app.services();
-  run_in_background([services = std::move(services), command, args = std::move(args), reply,
-                     context] {
-    Result<std::string> result = call_command(services, command, args);
-    std::string text = result ? success_text(*result) : failure_text(result.error());
-    run_on_main_thread([reply, context, text = std::move(text)] {
-      reply_with(reply, context, text);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
-  });
+  run_in_background(
+      [services = std::move(services), command, args = std::move(args), reply, context] {
+        Result<std::string> result = call_command(services, command, args);
+        std::string text = result ? success_text(*result) : failure_text(result.error());
+        run_on_main_thread([reply, context, text = std::move(text)] {
+          reply_with(reply, context, text);
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(context);
+        });
+      });
   return TRUE;
 }
 
@@ -106,8 +106,7 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
   // The isolated side first, so that it listens before the page can post.
   add_script(content, "bridge_isolated.js", kBridgeWorld);
   add_script(content, "bridge_page.js", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::wexen", G_CALLBACK(on_call),
-                   &app);
+  g_signal_connect(content, "script-message-with-reply-received::wexen", G_CALLBACK(on_call), &app);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          kBridgeWorld);
 }

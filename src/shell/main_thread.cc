@@ -17,6 +17,8 @@ void run_on_main_thread(std::function<void()> work) {
       task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void run_in_background(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void run_in_background(std::function<void()> work) {
+  std::thread(std::move(work)).detach();
+}
 
 }  // namespace wexen::shell

@@ -83,8 +83,8 @@ WebKitWebContext* make_web_context(App& app) {
   if (app.shared) data_root = (app.shared->data_dir / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_root.empty() ? nullptr : data_root.c_str(),
-      "base-cache-directory",
-      data_root.empty() ? nullptr : (data_root + "/cache").c_str(), nullptr);
+      "base-cache-directory", data_root.empty() ? nullptr : (data_root + "/cache").c_str(),
+      nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_own_pages(app, context);
@@ -119,9 +119,9 @@ Status build_main_window(App& app, const std::string& start_url) {
   gtk_container_add(GTK_CONTAINER(window), view);
 
   auto* guard = new WindowGuard{&app, store_override_is_local_dev()};
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), guard,
-                        [](gpointer data, GClosure*) { delete static_cast<WindowGuard*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), guard,
+      [](gpointer data, GClosure*) { delete static_cast<WindowGuard*>(data); }, GConnectFlags{});
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &app);
 
   app.main_window = GTK_WINDOW(window);

@@ -16,7 +16,9 @@ std::string normalized_url(const std::string& text) {
   return parsed ? parsed->href() : text;
 }
 
-bool store_override_is_local_dev() { return policy::allow_local(); }
+bool store_override_is_local_dev() {
+  return policy::allow_local();
+}
 
 bool guard_navigation(App& app, const std::string& uri, bool allow_local) {
   const auto parsed = url::parse(uri);

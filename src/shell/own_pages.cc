@@ -52,8 +52,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
       g_memory_input_stream_new_from_data(file->bytes.data(), file->bytes.size(), nullptr);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->bytes.size()));
-  webkit_uri_scheme_response_set_content_type(response,
-                                              std::string(content_type_of(name)).c_str());
+  webkit_uri_scheme_response_set_content_type(response, std::string(content_type_of(name)).c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy",

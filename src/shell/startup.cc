@@ -70,8 +70,8 @@ int run_launcher(App& app, int argc, char** argv) {
   // 1. Single instance: a second start hands over and ends here, before any
   // other plug-in or the hook has done anything.
   App* handle = &app;
-  app.instance_guard = platform::claim_single_instance(
-      app.settings.app_id, own, [handle](platform::Handover) {
+  app.instance_guard =
+      platform::claim_single_instance(app.settings.app_id, own, [handle](platform::Handover) {
         // The second start's arguments and folder have no effect.
         run_on_main_thread([handle] { focus_main_window(*handle); });
       });
@@ -79,8 +79,7 @@ int run_launcher(App& app, int argc, char** argv) {
 
   // 2. Window state, in the per-user settings folder.
   if (auto folder = platform::app_config_dir(app.settings.app_id)) {
-    app.window_state =
-        std::make_unique<WindowStateStore>(*folder / app.manifest.window_state_file);
+    app.window_state = std::make_unique<WindowStateStore>(*folder / app.manifest.window_state_file);
   }
   // 3. Opener.
   app.opener = std::make_shared<platform::Opener>();

@@ -14,8 +14,8 @@ void WindowEvents::emit(std::string_view event, const std::string& payload_json)
     return nlohmann::json(std::string(text))
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  std::string script = "globalThis.__wexenEmit && globalThis.__wexenEmit(" + literal(event) +
-                       ", " + literal(payload_json) + ");";
+  std::string script = "globalThis.__wexenEmit && globalThis.__wexenEmit(" + literal(event) + ", " +
+                       literal(payload_json) + ");";
   App* app = &app_;
   run_on_main_thread([app, script = std::move(script)] {
     if (app->main_view == nullptr) return;

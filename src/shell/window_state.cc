@@ -56,7 +56,9 @@ struct WindowStateStore::Tracked {
   std::string label;
 };
 
-WindowStateStore::WindowStateStore(std::filesystem::path file) : file_(std::move(file)) { read(); }
+WindowStateStore::WindowStateStore(std::filesystem::path file) : file_(std::move(file)) {
+  read();
+}
 
 void WindowStateStore::read() {
   std::ifstream in(file_);
@@ -87,9 +89,8 @@ void WindowStateStore::write() {
 
 bool WindowStateStore::manage(GtkWindow* window, const std::string& label) {
   auto* tracked = new Tracked{this, window, label};
-  g_object_set_data_full(
-      G_OBJECT(window), "wexen-window-state", tracked,
-      [](gpointer data) { delete static_cast<Tracked*>(data); });
+  g_object_set_data_full(G_OBJECT(window), "wexen-window-state", tracked,
+                         [](gpointer data) { delete static_cast<Tracked*>(data); });
 
   bool visible = true;
   if (auto it = placements_.find(label); it != placements_.end()) {
@@ -112,9 +113,8 @@ void WindowStateStore::capture(Tracked& tracked) {
   WindowPlacement& p = placements_[tracked.label];
   const bool maximized = gtk_window_is_maximized(window);
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  const bool fullscreen =
-      gdk_window != nullptr &&
-      (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const bool fullscreen = gdk_window != nullptr &&
+                          (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   // The normal placement is kept while the window is maximised or full
   // screen, so that it comes back when the window is restored.
   if (!maximized && !fullscreen) {

@@ -25,7 +25,9 @@ struct GrantCase {
   bool allowed;
 };
 
-void PrintTo(const GrantCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GrantCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // The store address for a case; its page is served at that address.
 std::string store_address(const E2eWorld& world, Origin origin) {
@@ -63,8 +65,8 @@ TEST_P(GrantTest, DesktopInfoFromPage) {
     EXPECT_EQ((*outcome)["value"]["appVersion"], "0.1.0");
     EXPECT_EQ((*outcome)["value"]["storeUrl"], address);
   } else {
-    EXPECT_EQ(*outcome,
-              (nlohmann::json{{"ok", false}, {"error", "Command desktop_info not allowed by ACL"}}));
+    EXPECT_EQ(*outcome, (nlohmann::json{{"ok", false},
+                                        {"error", "Command desktop_info not allowed by ACL"}}));
   }
 }
 
@@ -95,8 +97,9 @@ TEST(ShellCommands, RefusedForTheStorePage) {
                                      {"error", "Command plugin:event|listen not allowed by ACL"}}));
   const auto opener = world.wait_report("opener");
   ASSERT_TRUE(opener);
-  EXPECT_EQ(*opener, (nlohmann::json{{"ok", false},
-                                     {"error", "Command plugin:opener|open_url not allowed by ACL"}}));
+  EXPECT_EQ(*opener,
+            (nlohmann::json{{"ok", false},
+                            {"error", "Command plugin:opener|open_url not allowed by ACL"}}));
   EXPECT_TRUE(world.opened().empty());
 }
 

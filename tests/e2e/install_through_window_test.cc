@@ -23,10 +23,11 @@ TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
   chmod((game / "run.sh").c_str(), 0755);
   const auto archive = world.root() / "web" / "site" / "store.wexen.example" / "files" / "demo.zip";
   std::filesystem::create_directories(archive.parent_path());
-  ASSERT_EQ(run_program({"sh", "-c", "cd '" + game.string() + "' && zip -q -X '" +
-                                         archive.string() + "' run.sh"})
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      run_program(
+          {"sh", "-c", "cd '" + game.string() + "' && zip -q -X '" + archive.string() + "' run.sh"})
+          .exit_code,
+      0);
   const std::string digest =
       run_program({"sh", "-c", "sha256sum '" + archive.string() + "' | cut -d' ' -f1"}).output;
   const nlohmann::json request = {{"gameId", "demo"},
@@ -37,9 +38,11 @@ TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
                                   {"sha256", digest.substr(0, 64)},
                                   {"launch", "run.sh"}};
 
-  world.serve("store.wexen.example", "/library/index.html", store_page(R"(
+  world.serve("store.wexen.example", "/library/index.html",
+              store_page(R"(
     const invoke = window.wexen.invoke;
-    await report('install', await outcome(invoke('install_game', )" + request.dump() + R"()));
+    await report('install', await outcome(invoke('install_game', )" +
+                         request.dump() + R"()));
     let status = [];
     for (;;) {
       status = await invoke('install_status', {gameId: 'demo'});

@@ -25,7 +25,9 @@ struct NavigationCase {
   const char* lands_on = nullptr;  // the address that loads, when not `target`
 };
 
-void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NavigationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string with_port(std::string text, int port) {
   const std::string marker = "{port}";
@@ -48,7 +50,8 @@ TEST_P(NavigationTest, FromStorePage) {
     await report('ready', {href: location.href});
     setTimeout(() => report('stayed', {href: location.href}), 1500);
     location.href = )" + nlohmann::json(target).dump() + ";"));
-  world.serve("_any", "/arrived.html", store_page("await report('arrived', {href: location.href});"));
+  world.serve("_any", "/arrived.html",
+              store_page("await report('arrived', {href: location.href});"));
   std::map<std::string, std::optional<std::string>> env;
   std::string store = "https://store.wexen.example/library/";
   if (c.local_override) {
@@ -100,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"other_web_site", false, "https://example.org/", Outcome::opens_outside},
         NavigationCase{"store_host_plain_http", false, "http://store.wexen.example/",
                        Outcome::opens_outside},
-        NavigationCase{"localhost_without_override", false,
-                       "http://localhost:{port}/arrived.html", Outcome::opens_outside},
-        NavigationCase{"loopback_with_local_override", true,
-                       "http://127.0.0.1:{port}/arrived.html", Outcome::loads},
+        NavigationCase{"localhost_without_override", false, "http://localhost:{port}/arrived.html",
+                       Outcome::opens_outside},
+        NavigationCase{"loopback_with_local_override", true, "http://127.0.0.1:{port}/arrived.html",
+                       Outcome::loads},
         NavigationCase{"localhost_https_with_local_override", true,
                        "https://localhost/arrived.html", Outcome::opens_outside},
         NavigationCase{"mail", false, "mailto:help@wexen.example", Outcome::opens_outside},

@@ -24,7 +24,9 @@ struct ProbeCase {
   bool opens_store;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProbeStatusTest : public testing::TestWithParam<ProbeCase> {};
 
@@ -83,7 +85,9 @@ struct OverrideCase {
   const char* value;
 };
 
-void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UnusableOverrideTest : public testing::TestWithParam<OverrideCase> {};
 

@@ -1,11 +1,11 @@
 #include "support/e2e/child_process.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -65,7 +65,9 @@ ChildProcess::ChildProcess(const Options& options) {
   if (error != 0) throw std::runtime_error("could not start " + argv[0]);
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+  stop();
+}
 
 // The leader is left unreaped (a zombie) until stop(): while it is, its
 // process group id cannot be given to anyone else, so signalling the group
@@ -87,7 +89,9 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds timeout) {
   }
 }
 
-bool ChildProcess::running() { return !wait_exit(std::chrono::milliseconds(0)).has_value(); }
+bool ChildProcess::running() {
+  return !wait_exit(std::chrono::milliseconds(0)).has_value();
+}
 
 void ChildProcess::stop() {
   if (pid_ <= 0) return;

@@ -11,10 +11,10 @@ std::string e2e_unavailable_reason();
 }  // namespace wexen::test::e2e
 
 // Skips the current test, with the reason, where the world cannot be made.
-#define WEXEN_E2E_REQUIRE()                                                     \
-  do {                                                                          \
+#define WEXEN_E2E_REQUIRE()                                                      \
+  do {                                                                           \
     if (const std::string reason = ::wexen::test::e2e::e2e_unavailable_reason(); \
-        !reason.empty()) {                                                      \
-      GTEST_SKIP() << reason;                                                   \
-    }                                                                           \
+        !reason.empty()) {                                                       \
+      GTEST_SKIP() << reason;                                                    \
+    }                                                                            \
   } while (false)

@@ -55,7 +55,9 @@ std::string unique_netns_name() {
 
 }  // namespace
 
-fs::path launcher_binary() { return fs::path(WEXEN_BINARY_DIR) / "wexen-store"; }
+fs::path launcher_binary() {
+  return fs::path(WEXEN_BINARY_DIR) / "wexen-store";
+}
 
 E2eWorld::E2eWorld(const Options& options) {
   remove_abandoned_namespaces();
@@ -102,7 +104,9 @@ fs::path E2eWorld::data_dir() const {
   return home() / ".local" / "share" / "example.wexen.store";
 }
 
-fs::path E2eWorld::config_dir() const { return home() / ".config" / "example.wexen.store"; }
+fs::path E2eWorld::config_dir() const {
+  return home() / ".config" / "example.wexen.store";
+}
 
 void E2eWorld::make_certificates() {
   const fs::path pki = dir_ / "pki";
@@ -117,9 +121,9 @@ void E2eWorld::make_certificates() {
                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("ca.key"), "-out",
                      p("ca.crt"), "-days", "2", "-subj", "/CN=Wexen end-to-end test CA"}),
         "making the test CA");
-  check(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt",
-                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("server.key"),
-                     "-out", p("server.csr"), "-subj", "/CN=store.wexen.example"}),
+  check(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-keyout", p("server.key"), "-out", p("server.csr"), "-subj",
+                     "/CN=store.wexen.example"}),
         "making the server key");
   check(run_program({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.crt"),
                      "-CAkey", p("ca.key"), "-CAcreateserial", "-out", p("server.crt"), "-days",
@@ -133,8 +137,8 @@ void E2eWorld::make_namespace() {
   // test CA.
   const fs::path etc = fs::path("/etc/netns") / netns_;
   fs::create_directories(etc / "ssl" / "certs");
-  write_text(etc / "hosts", std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") +
-                                kHosts + "\n");
+  write_text(etc / "hosts",
+             std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts + "\n");
   fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
   std::error_code ignored;
   fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);
@@ -156,8 +160,9 @@ void E2eWorld::start_x_server() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   ChildProcess::Options options;
-  options.argv = {"ip",          "netns", "exec",   netns_,         "Xvfb",    "-displayfd",
-                  std::to_string(fds[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+  options.argv = {
+      "ip",      "netns", "exec",         netns_,      "Xvfb", "-displayfd", std::to_string(fds[1]),
+      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp"};
   options.env = own_environment();
   options.output = dir_ / "xvfb.log";
   options.pass_fd = fds[1];
@@ -168,17 +173,18 @@ void E2eWorld::start_x_server() {
   // Xvfb writes the display number and a newline once it accepts clients.
   while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start: " + read_text(dir_ / "xvfb.log"));
+  if (number.empty())
+    throw std::runtime_error("Xvfb did not start: " + read_text(dir_ / "xvfb.log"));
   display_ = ":" + number;
 }
 
 void E2eWorld::start_web_server() {
   const fs::path web = dir_ / "web";
   const fs::path script = fs::path(WEXEN_SOURCE_DIR) / "tests/support/e2e/store_server.py";
-  web_server_ = start({"/usr/bin/python3", script.string(), "--root", web.string(), "--cert",
-                       (dir_ / "pki" / "server.crt").string(), "--key",
-                       (dir_ / "pki" / "server.key").string()},
-                      own_environment(), dir_ / "web.log");
+  web_server_ = start(
+      {"/usr/bin/python3", script.string(), "--root", web.string(), "--cert",
+       (dir_ / "pki" / "server.crt").string(), "--key", (dir_ / "pki" / "server.key").string()},
+      own_environment(), dir_ / "web.log");
   if (!wait_until([&] { return fs::exists(web / "ready") || !web_server_->running(); })) {
     throw std::runtime_error("the web server did not start");
   }
@@ -295,7 +301,8 @@ async function outcome(promise) {
   catch (error) { return {ok: false, error: error}; }
 }
 window.addEventListener('load', async () => {
-)" + script + R"(
+)" + script +
+         R"(
 });
 </script></body></html>
 )";

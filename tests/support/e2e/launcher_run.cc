@@ -26,9 +26,13 @@ LauncherRun::LauncherRun(const E2eWorld& world,
   process_ = world.start(argv, full_env, output_);
 }
 
-LauncherRun::~LauncherRun() { process_.reset(); }
+LauncherRun::~LauncherRun() {
+  process_.reset();
+}
 
-std::string LauncherRun::output() const { return read_text(output_); }
+std::string LauncherRun::output() const {
+  return read_text(output_);
+}
 
 std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds timeout) {
   std::optional<std::string> id;
