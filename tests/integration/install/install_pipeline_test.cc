@@ -82,6 +82,20 @@ class InstallPipelineTest : public testing::Test {
     context_.download.connect_to = server_.connect_to();
   }
 
+  // A test that stopped early leaves no job running into the next one's
+  // folders: cancel what is left and let it end while the server still runs.
+  ~InstallPipelineTest() override {
+    for (const InstallProgress& job : install_status(*shared_, std::nullopt)) {
+      cancel_install(*shared_, job.game_id);
+    }
+    wait_until([&] {
+      for (const InstallProgress& job : install_status(*shared_, std::nullopt)) {
+        if (is_active(job.phase)) return false;
+      }
+      return true;
+    });
+  }
+
   InstallRequest request(const std::string& game_id, const std::string& path,
                          std::optional<std::uint64_t> size = std::nullopt,
                          const std::string& version = "1.0") {
