@@ -312,5 +312,28 @@ TEST_F(InstallGameTest, RealJobRefusesASecondInstallUntilItEnds) {
   EXPECT_EQ(last["error"], nullptr);
 }
 
+// Uninstalling while the game downloads is refused until the cancelled job
+// has ended; then the game goes with its job.
+TEST_F(InstallGameTest, UninstallDuringARealDownload) {
+  games_.server().route("/endless.zip", {{"body_size", 100'000'000},
+                                         {"pace", {{"bytes", 1024}, {"interval", 0.05}}}});
+  ASSERT_TRUE(world_
+                  .call("install_game",
+                        with(valid("g"), {{"url", "https://cdn.wexen.example/endless.zip"}}))
+                  .has_value());
+
+  auto refused = world_.call("uninstall_game", {{"gameId", "g"}});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Cancel the install first");
+
+  EXPECT_EQ(*world_.call("cancel_install", {{"gameId", "g"}}), nullptr);
+  EXPECT_EQ(wait_for_final_phase(world_, "g")["phase"], "cancelled");
+  auto answer = world_.call("uninstall_game", {{"gameId", "g"}});
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, nullptr);
+  EXPECT_EQ(*world_.call("install_status", {{"gameId", "g"}}), ordered_json::array());
+  EXPECT_FALSE(fs::exists(root_ / "games" / "g"));
+}
+
 }  // namespace
 }  // namespace wexen
