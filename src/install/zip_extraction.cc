@@ -31,6 +31,10 @@ constexpr std::size_t kBufferSize = 0x100000;
 constexpr std::uint8_t kUnixHost = 3;
 
 // `parents` is a symbolic link: only the folders that would hold it are made.
+// Entries of the plan (indexes into it) that one worker writes in a row.
+using Batch = std::vector<std::size_t>;
+constexpr std::size_t kBatchEntries = 16;
+
 enum class EntryKind { skipped, folder, parents, file };
 
 // What the extraction pass does with one entry, decided in the size pass.
@@ -111,31 +115,34 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
 class Extraction {
  public:
   Extraction(const std::filesystem::path& archive, const std::vector<EntryPlan>& plans,
-             std::vector<std::size_t> order, std::uint64_t total, const CancelFlag& cancel,
+             std::vector<Batch> batches, std::uint64_t total, const CancelFlag& cancel,
              const ProgressReporter& report)
       : archive_(archive),
         plans_(plans),
-        order_(std::move(order)),
+        batches_(std::move(batches)),
         total_(total),
         cancel_(cancel),
         report_(report) {}
 
-  // Takes entries, largest first, until none is left or one fails.
+  // Takes batches of entries until none is left.
   void work(const ZipArchive& handle) {
     std::vector<char> buffer(kBufferSize);
     while (true) {
-      const std::size_t position = next_.fetch_add(1);
-      if (position >= order_.size()) return;
-      const EntryPlan& plan = plans_[order_[position]];
-      // An entry after a failed one cannot change the outcome; one before it
-      // still might, since the first failure in archive order is reported.
-      if (plan.index > first_failure_.load()) continue;
-      if (stop_.load() || (cancel_ && cancel_->load())) {
-        stop_.store(true);
-        return;
+      const std::size_t next = next_.fetch_add(1);
+      if (next >= batches_.size()) return;
+      for (const std::size_t entry : batches_[next]) {
+        const EntryPlan& plan = plans_[entry];
+        // An entry after a failed one cannot change the outcome; one before
+        // it still might, since the first failure in archive order is reported.
+        if (plan.index > first_failure_.load()) continue;
+        // Cancellation is seen before an entry starts, never during one.
+        if (stop_.load() || (cancel_ && cancel_->load())) {
+          stop_.store(true);
+          return;
+        }
+        const Status written = write_entry(handle, plan, buffer);
+        if (!written) record_failure(plan.index, written.error());
       }
-      const Status written = write_entry(handle, plan, buffer);
-      if (!written) record_failure(plan.index, written.error());
     }
   }
 
@@ -192,7 +199,7 @@ class Extraction {
 
   const std::filesystem::path& archive_;
   const std::vector<EntryPlan>& plans_;
-  const std::vector<std::size_t> order_;
+  const std::vector<Batch> batches_;
   const std::uint64_t total_;
   const CancelFlag& cancel_;
   const ProgressReporter& report_;
@@ -205,28 +212,45 @@ class Extraction {
   std::optional<std::pair<std::uint64_t, std::string>> failure_;
 };
 
-// Entries to write, largest first, so that one huge entry never starts last;
-// equal sizes keep the archive's order. A name listed twice is written once,
-// from its last entry, as writing them in order would leave it.
-std::vector<std::size_t> writing_order(const std::vector<EntryPlan>& plans) {
+// Entries to write, as batches that the workers take one at a time. Entries
+// of a buffer or more come first, largest first, one per batch, so that one
+// huge entry never starts last. Smaller ones follow in the archive's order in
+// runs of neighbours, so that a worker reads on through the archive instead
+// of jumping about in it. A name listed twice is written once, from its last
+// entry, as writing them in order would leave it.
+std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans) {
   std::unordered_map<std::string, std::size_t> last_file;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (plans[i].kind == EntryKind::file) {
       last_file[plans[i].destination.lexically_normal().native()] = i;
     }
   }
-  std::vector<std::size_t> order;
+  std::vector<std::size_t> large;
+  std::vector<std::size_t> small;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const EntryPlan& plan = plans[i];
-    if (plan.kind == EntryKind::folder || plan.kind == EntryKind::parents ||
+    if (plan.kind == EntryKind::skipped ||
         (plan.kind == EntryKind::file &&
-         last_file[plan.destination.lexically_normal().native()] == i)) {
-      order.push_back(i);
+         last_file[plan.destination.lexically_normal().native()] != i)) {
+      continue;
     }
+    (plan.size >= kBufferSize ? large : small).push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(),
+  std::stable_sort(large.begin(), large.end(),
                    [&](std::size_t a, std::size_t b) { return plans[a].size > plans[b].size; });
-  return order;
+  std::vector<Batch> batches;
+  for (const std::size_t entry : large) batches.push_back({entry});
+  std::uint64_t batch_bytes = 0;
+  for (const std::size_t entry : small) {
+    if (batches.empty() || batches.back().size() >= kBatchEntries || batch_bytes >= kBufferSize ||
+        plans[batches.back().front()].size >= kBufferSize) {
+      batches.emplace_back();
+      batch_bytes = 0;
+    }
+    batches.back().push_back(entry);
+    batch_bytes += plans[entry].size;
+  }
+  return batches;
 }
 
 unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
@@ -272,9 +296,9 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   buffer = {};
 
   if (count > 0 && cancel && cancel->load()) return fail("cancelled");
-  std::vector<std::size_t> order = writing_order(plans);
-  const unsigned workers = worker_count(options, order.size());
-  Extraction extraction(archive, plans, std::move(order), total, cancel, report);
+  std::vector<Batch> batches = writing_batches(plans);
+  const unsigned workers = worker_count(options, batches.size());
+  Extraction extraction(archive, plans, std::move(batches), total, cancel, report);
   {
     std::vector<std::jthread> helpers;
     for (unsigned i = 1; i < workers; ++i) {
