@@ -427,7 +427,7 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
   // Equal entries: whatever the workers had started is finished whole, so
   // the bytes written are a whole number of entries.
   const std::uint64_t entry_size = 256 * 1024;
-  std::vector<RawEntry> entries = {{"game.exe", "MZ"}};
+  std::vector<RawEntry> entries = {{"game.exe", std::string(entry_size, 'g'), true}};
   for (int i = 0; i < 64; ++i) {
     entries.push_back({"data/" + std::to_string(i) + ".bin", std::string(entry_size, 'd'), true});
   }
