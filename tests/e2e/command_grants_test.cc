@@ -59,7 +59,7 @@ TEST_P(GrantTest, DesktopInfoFromPage) {
   LauncherRun launcher(world, env);
 
   const auto outcome = world.wait_report("desktop_info");
-  ASSERT_TRUE(outcome) << launcher.output();
+  ASSERT_TRUE(outcome) << launcher.report();
   if (GetParam().allowed) {
     ASSERT_EQ((*outcome)["ok"], true) << outcome->dump();
     EXPECT_EQ((*outcome)["value"]["appVersion"], "0.1.0");
@@ -85,14 +85,20 @@ TEST(ShellCommands, RefusedForTheStorePage) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
   world.serve("store.wexen.example", "/library/index.html", store_page(R"(
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    await report('handler', {reachable: !!(handlers && handlers.wexen)});
     await report('listen', await outcome(window.wexen.listen('install-progress', () => {})));
     await report('opener', await outcome(
         window.wexen.invoke('plugin:opener|open_url', {url: 'https://example.org/'})));
   )"));
   LauncherRun launcher(world);
 
+  // The native handler lives in the bridge's isolated world only.
+  const auto handler = world.wait_report("handler");
+  ASSERT_TRUE(handler) << launcher.report();
+  EXPECT_EQ((*handler)["reachable"], false);
   const auto listen = world.wait_report("listen");
-  ASSERT_TRUE(listen) << launcher.output();
+  ASSERT_TRUE(listen) << launcher.report();
   EXPECT_EQ(*listen, (nlohmann::json{{"ok", false},
                                      {"error", "Command plugin:event|listen not allowed by ACL"}}));
   const auto opener = world.wait_report("opener");
@@ -123,7 +129,7 @@ TEST(FrameCalls, RefusedInsideAllowedPage) {
   LauncherRun launcher(world);
 
   const auto frame = world.wait_report("frame");
-  ASSERT_TRUE(frame) << launcher.output();
+  ASSERT_TRUE(frame) << launcher.report();
   EXPECT_EQ((*frame)["hasBridge"], false);
   EXPECT_EQ((*frame)["answer"],
             (nlohmann::json{{"ok", false}, {"error", "Command desktop_info not allowed by ACL"}}));
@@ -140,14 +146,14 @@ TEST(OwnPages, OfflinePageRetryReachesStore) {
   LauncherRun launcher(world);
 
   const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.output();
+  ASSERT_TRUE(window) << launcher.report();
   ASSERT_TRUE(launcher.wait_page_text(*window, "You're offline"));
   // Tab reaches the first control of the page, the Retry button.
   world.run({"xdotool", "mousemove", "--window", *window, "5", "700", "click", "1"});
   world.run({"xdotool", "key", "--clearmodifiers", "Tab", "Return"});
 
   const auto loaded = world.wait_report("loaded");
-  ASSERT_TRUE(loaded) << launcher.output();
+  ASSERT_TRUE(loaded) << launcher.report();
   EXPECT_EQ((*loaded)["href"], "https://store.wexen.example/library/");
 }
 

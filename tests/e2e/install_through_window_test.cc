@@ -62,7 +62,7 @@ TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
   LauncherRun launcher(world);
 
   const auto install = world.wait_report("install");
-  ASSERT_TRUE(install) << launcher.output();
+  ASSERT_TRUE(install) << launcher.report();
   EXPECT_EQ((*install)["ok"], true) << install->dump();
   const auto status = world.wait_report("status");
   ASSERT_TRUE(status);

@@ -89,7 +89,7 @@ TEST(Library, InvalidFileStartsEmpty) {
   LauncherRun launcher(world);
 
   const auto games = world.wait_report("games");
-  ASSERT_TRUE(games) << launcher.output();
+  ASSERT_TRUE(games) << launcher.report();
   EXPECT_EQ(*games, (nlohmann::json{{"ok", true}, {"value", nlohmann::json::array()}}));
   EXPECT_EQ(read_text(world.data_dir() / "library.json"), "{ not json");
 }
@@ -131,7 +131,7 @@ TEST(WindowState, SizeAndPositionComeBack) {
   {
     LauncherRun launcher(world);
     const auto window = launcher.wait_window();
-    ASSERT_TRUE(window) << launcher.output();
+    ASSERT_TRUE(window) << launcher.report();
     world.run({"xdotool", "windowsize", "--sync", *window, "1100", "700"});
     world.run({"xdotool", "windowmove", "--sync", *window, "40", "30"});
     ASSERT_TRUE(wait_until([&] {
@@ -142,7 +142,7 @@ TEST(WindowState, SizeAndPositionComeBack) {
   }
   LauncherRun launcher(world);
   const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.output();
+  ASSERT_TRUE(window) << launcher.report();
   const std::string geometry = world.run({"xdotool", "getwindowgeometry", *window}).output;
   EXPECT_NE(geometry.find("Position: 40,30"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 1100x700"), std::string::npos) << geometry;

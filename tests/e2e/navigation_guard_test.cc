@@ -60,11 +60,11 @@ TEST_P(NavigationTest, FromStorePage) {
   }
   LauncherRun launcher(world, env);
 
-  ASSERT_TRUE(world.wait_report("ready")) << launcher.output();
+  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
   switch (c.outcome) {
     case Outcome::loads: {
       const auto arrived = world.wait_report("arrived");
-      ASSERT_TRUE(arrived) << launcher.output();
+      ASSERT_TRUE(arrived) << launcher.report();
       EXPECT_EQ((*arrived)["href"], c.lands_on != nullptr ? c.lands_on : target);
       EXPECT_TRUE(world.opened().empty());
       break;
@@ -80,7 +80,7 @@ TEST_P(NavigationTest, FromStorePage) {
     }
     case Outcome::refused: {
       const auto stayed = world.wait_report("stayed");
-      ASSERT_TRUE(stayed) << launcher.output();
+      ASSERT_TRUE(stayed) << launcher.report();
       EXPECT_EQ((*stayed)["href"], store);
       EXPECT_TRUE(world.opened().empty());
       break;
@@ -132,7 +132,7 @@ TEST(NewWindowLinks, DoNothing) {
   LauncherRun launcher(world);
 
   const auto stayed = world.wait_report("stayed");
-  ASSERT_TRUE(stayed) << launcher.output();
+  ASSERT_TRUE(stayed) << launcher.report();
   EXPECT_EQ((*stayed)["href"], "https://store.wexen.example/library/");
   EXPECT_TRUE(world.opened().empty());
 }

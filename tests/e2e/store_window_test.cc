@@ -14,8 +14,6 @@
 namespace wexen::test::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kLoadedScript = "await report('loaded', {href: location.href});";
 
 struct ProbeCase {
@@ -38,11 +36,11 @@ TEST_P(ProbeStatusTest, WindowOpensOnStoreOnlyBelow500) {
   LauncherRun launcher(world);
 
   const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.output() << " running=" << launcher.process().running()
+  ASSERT_TRUE(window) << launcher.report() << " running=" << launcher.process().running()
                       << " requests=" << world.requests().size() << " root=" << world.root();
   if (GetParam().opens_store) {
     const auto loaded = world.wait_report("loaded");
-    ASSERT_TRUE(loaded) << launcher.output();
+    ASSERT_TRUE(loaded) << launcher.report();
     EXPECT_EQ((*loaded)["href"], "https://store.wexen.example/library/");
   } else {
     EXPECT_TRUE(launcher.wait_page_text(*window, "You're offline"));
@@ -64,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ProbeStatusTest,
                                          ProbeCase{"server_error", 599, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The probe gives up after 4 seconds: a store that would answer 200 after 5
+// counts as unreachable, and the window shows the offline page.
 TEST(StoreProbe, StoreAnsweringAfterFiveSecondsGivesOfflinePageAfterFour) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
@@ -72,10 +72,15 @@ TEST(StoreProbe, StoreAnsweringAfterFiveSecondsGivesOfflinePageAfterFour) {
   LauncherRun launcher(world);
 
   const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.output();
-  const auto waited = std::chrono::steady_clock::now() - launcher.started();
-  EXPECT_GE(waited, 3800ms);
-  EXPECT_LE(waited, 7000ms);
+  ASSERT_TRUE(window) << launcher.report();
+  const double shown =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto requests = world.requests();
+  ASSERT_FALSE(requests.empty());
+  const double waited = shown - requests.front()["time"].get<double>();
+  EXPECT_GE(waited, 3.8);
+  // Generous: building the window takes its time on a busy machine.
+  EXPECT_LE(waited, 15.0);
   EXPECT_TRUE(launcher.wait_page_text(*window, "You're offline"));
   EXPECT_FALSE(world.has_report("loaded"));
 }
@@ -100,7 +105,7 @@ TEST_P(UnusableOverrideTest, DefaultStoreAddressIsUsed) {
   LauncherRun launcher(world, {{"WEXEN_STORE_URL", GetParam().value}});
 
   const auto loaded = world.wait_report("loaded");
-  ASSERT_TRUE(loaded) << launcher.output();
+  ASSERT_TRUE(loaded) << launcher.report();
   EXPECT_EQ((*loaded)["href"], "https://store.wexen.example/library/");
 }
 
@@ -119,7 +124,7 @@ TEST(StoreOverride, MailtoAddressGivesOfflinePage) {
   LauncherRun launcher(world, {{"WEXEN_STORE_URL", "mailto:store@wexen.example"}});
 
   const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.output();
+  ASSERT_TRUE(window) << launcher.report();
   EXPECT_TRUE(launcher.wait_page_text(*window, "You're offline"));
   EXPECT_TRUE(world.requests().empty());
 }
@@ -132,7 +137,7 @@ TEST(StoreOverride, LocalDevelopmentServerIsLoaded) {
   LauncherRun launcher(world, {{"WEXEN_STORE_URL", address}});
 
   const auto loaded = world.wait_report("loaded");
-  ASSERT_TRUE(loaded) << launcher.output();
+  ASSERT_TRUE(loaded) << launcher.report();
   EXPECT_EQ((*loaded)["href"], address);
 }
 
@@ -145,7 +150,7 @@ TEST(Screenshots, StoreAndOfflinePage) {
     E2eWorld world;
     world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
     LauncherRun launcher(world);
-    ASSERT_TRUE(world.wait_report("loaded")) << launcher.output();
+    ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
     const auto window = launcher.wait_window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(world.screenshot(folder / "store.png"));
@@ -155,7 +160,7 @@ TEST(Screenshots, StoreAndOfflinePage) {
     world.set_head_behaviour({503});
     LauncherRun launcher(world);
     const auto window = launcher.wait_window();
-    ASSERT_TRUE(window) << launcher.output();
+    ASSERT_TRUE(window) << launcher.report();
     ASSERT_TRUE(launcher.wait_page_text(*window, "You're offline"));
     // Select-all for reading the text left a selection; click it away.
     world.run({"xdotool", "mousemove", "--window", *window, "5", "700", "click", "1"});

@@ -287,6 +287,12 @@ bool E2eWorld::screenshot(const fs::path& png) const {
       std::chrono::seconds(30));
 }
 
+std::string E2eWorld::diagnostics() const {
+  return "\n[X server " + std::string(x_server_ && x_server_->running() ? "running" : "gone") +
+         " on " + display_ + "] " + read_text(dir_ / "xvfb.log") + "\n[web server] " +
+         read_text(dir_ / "web.log");
+}
+
 std::string store_page(const std::string& script) {
   return R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Test store</title>

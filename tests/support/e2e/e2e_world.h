@@ -67,6 +67,9 @@ class E2eWorld {
 
   // The X window ids of windows titled exactly `title`.
   std::vector<std::string> windows_titled(const std::string& title) const;
+  // What the world's servers said, for failure messages.
+  std::string diagnostics() const;
+
   // Writes a PNG of the whole screen once something has been painted on it
   // (more than a few colours): a web page paints a little after it loads.
   bool screenshot(const std::filesystem::path& png) const;

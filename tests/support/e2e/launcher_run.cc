@@ -34,6 +34,10 @@ std::string LauncherRun::output() const {
   return read_text(output_);
 }
 
+std::string LauncherRun::report() const {
+  return "[launcher] " + output() + world_.diagnostics();
+}
+
 std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds timeout) {
   std::optional<std::string> id;
   wait_until(

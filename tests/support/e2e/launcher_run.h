@@ -24,6 +24,8 @@ class LauncherRun {
   ChildProcess& process() { return *process_; }
   // What the launcher wrote to its standard output and error.
   std::string output() const;
+  // The same with the world's server logs, for failure messages.
+  std::string report() const;
   std::chrono::steady_clock::time_point started() const { return started_; }
 
   // The X id of the window titled "Wexen Store", once there is one.
