@@ -16,6 +16,7 @@
 #include "shell/main_thread.h"
 #include "shell/main_window.h"
 #include "shell/window_events.h"
+#include "shell/window_icon.h"
 #include "update/startup_update_check.h"
 
 namespace wexen::shell {
@@ -86,6 +87,7 @@ int run_launcher(App& app, int argc, char** argv) {
   // 4. Updater: its settings come from the manifest.
   app.updater = app.manifest.updater;
 
+  set_default_window_icon();
   g_idle_add(startup_hook, &app);
   gtk_main();
   return 0;
