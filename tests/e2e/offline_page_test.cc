@@ -262,12 +262,11 @@ class OfflinePageTest : public ::testing::Test {
     return wait_until([&] { return page_text().find(expected) != std::string::npos; }, timeout);
   }
 
+  // The screen now; by the time a test looks, the page has painted (its text was read).
   Screen screen() {
-    const fs::path png = world_->root() / "screen.png";
     const fs::path file = world_->root() / "screen.ppm";
     Screen shot;
-    if (!world_->screenshot(png)) return shot;
-    if (run_program({"convert", png.string(), "-depth", "8", file.string()}).exit_code != 0) {
+    if (world_->run({"import", "-window", "root", "-depth", "8", file.string()}).exit_code != 0) {
       return shot;
     }
     std::istringstream in(read_file(file));
