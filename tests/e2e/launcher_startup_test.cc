@@ -150,3 +150,29 @@ TEST(WindowState, SizeAndPositionComeBack) {
 
 }  // namespace
 }  // namespace wexen::test::e2e
+
+namespace wexen::test::e2e {
+namespace {
+
+// The window opens at 1280 x 800 and cannot be made smaller than
+// 1024 x 640 (the window manager enforces the size hints).
+TEST(WindowSize, DefaultAndMinimum) {
+  WEXEN_E2E_REQUIRE();
+  E2eWorld world(E2eWorld::Options{.window_manager = true});
+  world.serve("store.wexen.example", "/library/index.html",
+              store_page("await report('loaded', {href: location.href});"));
+  LauncherRun launcher(world);
+  ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
+  const auto window = launcher.wait_window();
+  ASSERT_TRUE(window);
+  const auto geometry = [&] { return world.run({"xdotool", "getwindowgeometry", *window}).output; };
+  EXPECT_NE(geometry().find("Geometry: 1280x800"), std::string::npos) << geometry();
+
+  world.run({"xdotool", "windowsize", *window, "600", "400"});
+  EXPECT_TRUE(wait_until([&] {
+    return geometry().find("Geometry: 1024x640") != std::string::npos;
+  })) << geometry();
+}
+
+}  // namespace
+}  // namespace wexen::test::e2e

@@ -139,3 +139,30 @@ TEST(NewWindowLinks, DoNothing) {
 
 }  // namespace
 }  // namespace wexen::test::e2e
+
+namespace wexen::test::e2e {
+namespace {
+
+// Frames inside the store's page pass the same guard: a frame of the
+// maker's domain loads, a frame of another web site is opened outside and
+// stays empty, a frame of a local file is refused.
+TEST(FrameNavigation, PassesTheGuard) {
+  WEXEN_E2E_REQUIRE();
+  E2eWorld world;
+  world.serve("store.wexen.example", "/library/index.html", store_page(R"(
+    setTimeout(() => report('stayed', {href: location.href}), 1500);
+  )") + R"(<iframe src="https://other.wexen.example/frame.html"></iframe>
+           <iframe src="https://example.org/frame.html"></iframe>
+           <iframe src="file:///etc/hostname"></iframe>)");
+  world.serve("_any", "/frame.html", store_page("await report('frame', {href: location.href});"));
+  LauncherRun launcher(world);
+
+  const auto frame = world.wait_report("frame");
+  ASSERT_TRUE(frame) << launcher.report();
+  EXPECT_EQ((*frame)["href"], "https://other.wexen.example/frame.html");
+  ASSERT_TRUE(world.wait_report("stayed"));
+  EXPECT_EQ(world.opened(), std::vector<std::string>{"https://example.org/frame.html"});
+}
+
+}  // namespace
+}  // namespace wexen::test::e2e
