@@ -99,13 +99,10 @@ function startOfflinePage(document) {
   function render() {
     games.textContent = "";
     return invoke("installed_games", {})
-      .then(
-        (answer) => answer,
-        (reason) => {
-          showError(messageOf(reason));
-          return [];
-        },
-      )
+      .catch((reason) => {
+        showError(messageOf(reason));
+        return [];
+      })
       .then((answer) => {
         const list = Array.isArray(answer) ? answer : [];
         empty.hidden = list.length > 0;
