@@ -36,7 +36,7 @@ endfunction()
 # Every *_test.cc file of the calling folder becomes one GoogleTest
 # executable whose cases CTest runs one by one.
 function(wexen_tests)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS;SOURCES;PROPERTIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -51,6 +51,6 @@ function(wexen_tests)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_PROPERTIES})
   endforeach()
 endfunction()
