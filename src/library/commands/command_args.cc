@@ -35,26 +35,26 @@ std::optional<std::uint64_t> CommandArgs::optional_unsigned(std::string_view key
   return std::nullopt;
 }
 
-Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpec> specs,
+Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgumentKey> keys,
                                 const nlohmann::json& args) {
   // A page that passes no arguments at all sends null or nothing.
   if (!args.is_null() && !args.is_object()) {
     return fail("invalid arguments of command `" + std::string(command) + "`: expected an object");
   }
   CommandArgs decoded;
-  for (const ArgSpec& spec : specs) {
-    const std::string key(spec.key);
+  for (const ArgumentKey& wanted : keys) {
+    const std::string key(wanted.key);
     const auto it = args.is_object() ? args.find(key) : args.end();
     if (it == args.end() || it->is_null()) {
-      if (spec.required) {
+      if (wanted.required) {
         return fail("missing required argument `" + key + "` of command `" + std::string(command) +
                     "`");
       }
       continue;
     }
-    switch (spec.type) {
+    switch (wanted.type) {
       case ArgType::text:
-        if (!it->is_string()) return fail(argument_error(command, key, expected_text(spec.type)));
+        if (!it->is_string()) return fail(argument_error(command, key, expected_text(wanted.type)));
         decoded.texts_.emplace(key, it->get<std::string>());
         break;
       case ArgType::unsigned_integer:
@@ -62,7 +62,7 @@ Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpe
         // values as floating point: neither is a byte count.
         if (!it->is_number_integer() ||
             (!it->is_number_unsigned() && it->get<std::int64_t>() < 0)) {
-          return fail(argument_error(command, key, expected_text(spec.type)));
+          return fail(argument_error(command, key, expected_text(wanted.type)));
         }
         decoded.numbers_.emplace(key, it->get<std::uint64_t>());
         break;

@@ -16,7 +16,7 @@ namespace wexen {
 enum class ArgType { text, unsigned_integer };
 
 // One argument key of a command as the page sends it.
-struct ArgSpec {
+struct ArgumentKey {
   std::string_view key;
   ArgType type;
   bool required;
@@ -32,7 +32,7 @@ class CommandArgs {
   std::optional<std::uint64_t> optional_unsigned(std::string_view key) const;
 
  private:
-  friend Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpec> specs,
+  friend Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgumentKey> keys,
                                          const nlohmann::json& args);
   std::map<std::string, std::string, std::less<>> texts_;
   std::map<std::string, std::uint64_t, std::less<>> numbers_;
@@ -42,7 +42,7 @@ class CommandArgs {
 // handler never sees a missing or mistyped argument. Keys the command does
 // not take are ignored. Failure: the shell's argument error naming the
 // command and the key.
-Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgSpec> specs,
+Result<CommandArgs> decode_args(std::string_view command, std::span<const ArgumentKey> keys,
                                 const nlohmann::json& args);
 
 }  // namespace wexen

@@ -1,15 +1,15 @@
 #include "library/commands/command_table.h"
 
-#include "library/commands/command_spec.h"
+#include "library/commands/command_entry.h"
 #include "library/commands/handlers.h"
 
 namespace wexen {
 namespace {
 
-constexpr ArgSpec kGameId{"gameId", ArgType::text, true};
+constexpr ArgumentKey kGameId{"gameId", ArgType::text, true};
 
-const std::vector<CommandSpec>& table() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandEntry>& table() {
+  static const std::vector<CommandEntry> commands = {
       {"install_game",
        {kGameId,
         {"slug", ArgType::text, true},
@@ -39,27 +39,27 @@ const std::vector<CommandSpec>& table() {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() {
+std::span<const CommandEntry> command_table() {
   return table();
 }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : table()) {
-    if (spec.name == name) return &spec;
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : table()) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
 Result<std::string> call_command(const AppServices& app, std::string_view command,
                                  const nlohmann::json& args) {
-  const CommandSpec* spec = find_command(command);
-  if (spec == nullptr) return fail("unknown command `" + std::string(command) + "`");
-  auto decoded = decode_args(spec->name, spec->args, args);
+  const CommandEntry* entry = find_command(command);
+  if (entry == nullptr) return fail("unknown command `" + std::string(command) + "`");
+  auto decoded = decode_args(entry->name, entry->args, args);
   if (!decoded) return fail(decoded.error());
   // The shell's thread must survive whatever a command meets (a thread that
   // cannot be created, memory running out): the page gets the text instead.
   try {
-    auto answer = spec->handler(app, *decoded);
+    auto answer = entry->handler(app, *decoded);
     if (!answer) return fail(answer.error());
     // Texts from the disk (paths, messages) may hold bytes that are not
     // UTF-8; they become U+FFFD rather than failing the whole answer.

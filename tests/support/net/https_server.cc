@@ -82,9 +82,9 @@ std::map<std::string, std::string> HttpsServer::connect_to() const {
   return map;
 }
 
-void HttpsServer::route(const std::string& path, nlohmann::json spec) {
+void HttpsServer::route(const std::string& path, nlohmann::json behaviour) {
   std::lock_guard lock(routes_mutex_);
-  routes_[path] = std::move(spec);
+  routes_[path] = std::move(behaviour);
   write_atomically(routes_file_, routes_.dump());
 }
 

@@ -53,7 +53,7 @@ class HttpsServer {
   std::map<std::string, std::string> connect_to() const;
 
   // Sets (or replaces) the route of `path` ("/a/b", optionally with "?query").
-  void route(const std::string& path, nlohmann::json spec);
+  void route(const std::string& path, nlohmann::json behaviour);
 
   // Requests seen so far, in arrival order: {"method", "path", "headers"}
   // with headers as [name, value] pairs.

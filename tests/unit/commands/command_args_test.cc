@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/commands/command_spec.h"
+#include "library/commands/command_entry.h"
 
 namespace wexen {
 namespace {
@@ -16,7 +16,7 @@ json with(json base, const json& changes) {
 // Decoding happens before any handler runs; these are the shell's own
 // rejections as the page sees them.
 TEST(DecodeArgs, RejectsMissingAndMistypedArguments) {
-  const CommandSpec* install = find_command("install_game");
+  const CommandEntry* install = find_command("install_game");
   ASSERT_NE(install, nullptr);
   const json valid = {{"gameId", "g"},
                       {"slug", "s"},
@@ -61,7 +61,7 @@ TEST(DecodeArgs, RejectsMissingAndMistypedArguments) {
 }
 
 TEST(DecodeArgs, OptionalValuesAndIgnoredKeys) {
-  const CommandSpec* status = find_command("install_status");
+  const CommandEntry* status = find_command("install_status");
   ASSERT_NE(status, nullptr);
   auto none = decode_args(status->name, status->args, json());
   ASSERT_TRUE(none.has_value());

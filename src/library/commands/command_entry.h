@@ -19,16 +19,16 @@ enum class RunMode { in_call, task };
 using CommandHandler = Result<nlohmann::ordered_json> (*)(const AppServices&, const CommandArgs&);
 
 // One row of the command table.
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgumentKey> args;
   RunMode mode;
   CommandHandler handler;
 };
 
 // The ten commands that pages may call, in a fixed order.
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 }  // namespace wexen
