@@ -90,7 +90,11 @@ int run_launcher(App& app, int argc, char** argv) {
   set_default_window_icon();
   g_idle_add(startup_hook, &app);
   gtk_main();
-  return 0;
+  // The window is closed: the process ends here. Installs and update checks
+  // still running on their threads are not waited for, and no destructor of
+  // shared state runs under their feet.
+  std::fflush(nullptr);
+  _exit(0);
 }
 
 }  // namespace wexen::shell

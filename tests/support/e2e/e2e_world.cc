@@ -78,11 +78,17 @@ E2eWorld::E2eWorld(const Options& options) {
     if (options.window_manager) {
       auto env = launcher_env();
       window_manager_ = start({"openbox", "--sm-disable"}, env, dir_ / "openbox.log");
-      const bool ready = wait_until([&] {
-        return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
-               std::string::npos;
-      });
-      if (!ready) throw std::runtime_error("the window manager did not start");
+      const bool ready = wait_until(
+          [&] {
+            return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+                       std::string::npos ||
+                   !window_manager_->running();
+          },
+          std::chrono::seconds(60));
+      if (!ready || !window_manager_->running()) {
+        throw std::runtime_error("the window manager did not start: " +
+                                 read_text(dir_ / "openbox.log"));
+      }
     }
     start_web_server();
   } catch (...) {
