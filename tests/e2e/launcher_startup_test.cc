@@ -176,3 +176,34 @@ TEST(WindowSize, DefaultAndMinimum) {
 
 }  // namespace
 }  // namespace wexen::test::e2e
+
+namespace wexen::test::e2e {
+namespace {
+
+// Closing the only window ends the launcher (code 0) after it has saved
+// the window's placement.
+TEST(CloseWindow, EndsLauncherAndKeepsPlacement) {
+  WEXEN_E2E_REQUIRE();
+  E2eWorld world(E2eWorld::Options{.window_manager = true});
+  world.serve("store.wexen.example", "/library/index.html",
+              store_page("await report('loaded', {href: location.href});"));
+  LauncherRun launcher(world);
+  ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
+  const auto window = launcher.wait_window();
+  ASSERT_TRUE(window);
+  std::filesystem::remove(world.config_dir() / ".window-state.json");
+
+  // The window manager's close (Alt+F4) asks the window to close itself.
+  world.run({"xdotool", "windowactivate", "--sync", *window});
+  world.run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  EXPECT_EQ(launcher.process().wait_exit(std::chrono::seconds(20)), 0) << launcher.report();
+  const auto saved =
+      nlohmann::json::parse(read_text(world.config_dir() / ".window-state.json"), nullptr, false);
+  ASSERT_FALSE(saved.is_discarded());
+  EXPECT_EQ(saved["main"]["width"], 1280);
+  EXPECT_EQ(saved["main"]["height"], 800);
+  EXPECT_EQ(saved["main"]["visible"], true);
+}
+
+}  // namespace
+}  // namespace wexen::test::e2e
