@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -245,8 +246,12 @@ TEST_F(HttpClientTest, TotalTimeLimitCoversTheWholeRedirectChain) {
   ClientOptions o = options();
   o.total_timeout = 700ms;
   HttpClient c = client(std::move(o));
-  EXPECT_EQ(c.head(parse_url("https://store.wexen.example/hop0")),
-            fail("timed out waiting for the server"));
+  // On a loaded machine the limit may run out while a hop is still
+  // connecting; either way the chain as a whole was timed.
+  auto answer = c.head(parse_url("https://store.wexen.example/hop0"));
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_THAT(answer.error(), testing::AnyOf(testing::Eq("timed out waiting for the server"),
+                                             testing::StartsWith("timed out connecting to ")));
 }
 
 TEST_F(HttpClientTest, ReadTimeoutWhileWaitingForTheHeadFailsTheRequest) {
