@@ -218,7 +218,7 @@ class Extraction {
 // runs of neighbours, so that a worker reads on through the archive instead
 // of jumping about in it. A name listed twice is written once, from its last
 // entry, as writing them in order would leave it.
-std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans) {
+std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans, std::size_t lanes) {
   std::unordered_map<std::string, std::size_t> last_file;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (plans[i].kind == EntryKind::file) {
@@ -240,15 +240,25 @@ std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans) {
                    [&](std::size_t a, std::size_t b) { return plans[a].size > plans[b].size; });
   std::vector<Batch> batches;
   for (const std::size_t entry : large) batches.push_back({entry});
-  std::uint64_t batch_bytes = 0;
+  std::vector<Batch> runs;
+  std::uint64_t run_bytes = 0;
   for (const std::size_t entry : small) {
-    if (batches.empty() || batches.back().size() >= kBatchEntries || batch_bytes >= kBufferSize ||
-        plans[batches.back().front()].size >= kBufferSize) {
-      batches.emplace_back();
-      batch_bytes = 0;
+    if (runs.empty() || runs.back().size() >= kBatchEntries || run_bytes >= kBufferSize) {
+      runs.emplace_back();
+      run_bytes = 0;
     }
-    batches.back().push_back(entry);
-    batch_bytes += plans[entry].size;
+    runs.back().push_back(entry);
+    run_bytes += plans[entry].size;
+  }
+  // The runs are dealt out from `lanes` places spread over the archive, so
+  // that workers running side by side are in different folders and do not
+  // queue for the same folder's lock.
+  const std::size_t per_lane = (runs.size() + lanes - 1) / std::max<std::size_t>(lanes, 1);
+  for (std::size_t step = 0; step < per_lane; ++step) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      const std::size_t run = lane * per_lane + step;
+      if (run < runs.size()) batches.push_back(std::move(runs[run]));
+    }
   }
   return batches;
 }
@@ -296,8 +306,9 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   buffer = {};
 
   if (count > 0 && cancel && cancel->load()) return fail("cancelled");
-  std::vector<Batch> batches = writing_batches(plans);
-  const unsigned workers = worker_count(options, batches.size());
+  unsigned workers = worker_count(options, plans.size());
+  std::vector<Batch> batches = writing_batches(plans, workers);
+  workers = worker_count({.workers = workers}, batches.size());
   Extraction extraction(archive, plans, std::move(batches), total, cancel, report);
   {
     std::vector<std::jthread> helpers;

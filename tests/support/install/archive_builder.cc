@@ -99,7 +99,39 @@ name_length, extra_length = struct.unpack('<HH', header[26:30])
 print(info.header_offset, info.header_offset + 30 + name_length + extra_length)
 )";
 
+constexpr const char* kZip64Offsets = R"(
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+end = data.rfind(b'PK\x05\x06')
+count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
+directory = bytearray()
+at = offset
+for _ in range(count):
+    header = bytearray(data[at:at + 46])
+    name_length, extra_length, comment_length = struct.unpack('<HHH', header[28:34])
+    rest = data[at + 46:at + 46 + name_length + extra_length + comment_length]
+    name = rest[:name_length]
+    extra = rest[name_length:name_length + extra_length]
+    comment = rest[name_length + extra_length:]
+    local = struct.unpack('<I', header[42:46])[0]
+    extra += struct.pack('<HHQ', 1, 8, local)
+    header[30:32] = struct.pack('<H', len(extra))
+    header[42:46] = struct.pack('<I', 0xFFFFFFFF)
+    directory += header + name + extra + comment
+    at += 46 + len(rest)
+tail = bytearray(data[end:])
+tail[12:16] = struct.pack('<I', len(directory))
+open(sys.argv[1], 'wb').write(data[:offset] + directory + tail)
+)";
+
 }  // namespace
+
+void move_offsets_to_zip64_fields(const fs::path& archive) {
+  const fs::path script = fs::path(archive).concat(".zip64.py");
+  write_file(script, kZip64Offsets);
+  run_or_fail({python3(), script.string(), archive.string()}, archive.parent_path(), archive);
+  fs::remove(script);
+}
 
 void write_file(const fs::path& file, const std::string& data) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -39,6 +39,11 @@ struct RawEntry {
 void python_zip(const std::filesystem::path& archive, const std::vector<RawEntry>& entries,
                 std::uint64_t macosx_padding = 0);
 
+// Rewrites the central directory of a small archive so that every entry's
+// local header offset is given in a zip64 extra field, as an archive over
+// 4 GiB gives it.
+void move_offsets_to_zip64_fields(const std::filesystem::path& archive);
+
 // Byte offsets of an entry of `archive`, as Python's zipfile reports them.
 struct EntryOffsets {
   std::uint64_t local_header;

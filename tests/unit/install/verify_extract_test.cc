@@ -207,6 +207,22 @@ std::vector<ExtractionCase> extraction_cases() {
        .builder = with_zip({game, {"data/a.bin", std::string(5000, 'a')}}, {"-r", "-fz"}),
        .launch = "game.exe",
        .files = {"data/", "data/a.bin", "game.exe"}},
+      {.name = "local header offsets in zip64 fields",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"}, {"data/a.bin", "data", true}});
+             test::install::move_offsets_to_zip64_fields(archive);
+           },
+       .launch = "game.exe",
+       .files = {"data/", "data/a.bin", "game.exe"}},
+      {.name = "a broken local header found through a zip64 field",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+             set_byte(archive, entry_offsets(archive, "data.bin").local_header + 1, 'X');
+             test::install::move_offsets_to_zip64_fields(archive);
+           },
+       .error = "invalid Zip archive: Invalid local file header"},
       {.name = "more entries than the classic directory holds",
        .builder = with_python({{"game.exe", "MZ", true}}, 65536),
        .launch = "game.exe",
