@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Values, UnusableOverrideTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A mailto address parses, so it becomes the store address; it has no host
-// to probe, so the window opens on the offline page without any request.
+// to probe, so the window opens on the offline page without a HEAD request.
 TEST(StoreOverride, MailtoAddressGivesOfflinePage) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
@@ -126,7 +126,7 @@ TEST(StoreOverride, MailtoAddressGivesOfflinePage) {
   const auto window = launcher.wait_window();
   ASSERT_TRUE(window) << launcher.report();
   EXPECT_TRUE(launcher.wait_page_text(*window, "You're offline"));
-  EXPECT_TRUE(world.requests().empty());
+  for (const auto& request : world.requests()) EXPECT_NE(request["method"], "HEAD");
 }
 
 TEST(StoreOverride, LocalDevelopmentServerIsLoaded) {

@@ -166,9 +166,13 @@ void E2eWorld::start_x_server() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   ChildProcess::Options options;
+  // Only the abstract socket, which belongs to the namespace: with
+  // -displayfd, Xvfb picks the first display number it can bind, so the
+  // servers of parallel tests all take :0, and a socket file in /tmp would
+  // be shared (and removed) by all of them.
   options.argv = {
       "ip",      "netns", "exec",         netns_,      "Xvfb", "-displayfd", std::to_string(fds[1]),
-      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp"};
+      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp",  "-nolisten",  "unix"};
   options.env = own_environment();
   options.output = dir_ / "xvfb.log";
   options.pass_fd = fds[1];
