@@ -303,7 +303,8 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
     if (!plan) return fail(plan.error());
     plans.push_back(std::move(*plan));
   }
-  buffer = {};
+  buffer.clear();
+  buffer.shrink_to_fit();  // the workers bring their own
 
   if (count > 0 && cancel && cancel->load()) return fail("cancelled");
   unsigned workers = worker_count(options, plans.size());
