@@ -6,7 +6,7 @@
 
 #include "library/game_paths.h"
 #include "library/save_library.h"
-#include "library/utf8_text.h"
+#include "text/utf8.h"
 #include "library/validate_id.h"
 #include "platform/clock.h"
 
@@ -29,7 +29,7 @@ std::vector<InstalledGame> list_installed(Shared& shared) {
     const auto status = std::filesystem::status(folder, error);
     if (error || !std::filesystem::exists(status)) continue;
     InstalledGame copy = record;
-    copy.install_dir = valid_utf8(folder.string());
+    copy.install_dir = text::utf8_with_replacement(folder.string());
     listed.push_back(std::move(copy));
   }
   return listed;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "library/utf8_text.h"
+#include "text/utf8.h"
 
 namespace wexen {
 namespace {
@@ -12,7 +12,7 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // A JSON string: quotation mark and backslash escaped, control characters as
 // their short escape or \u00XX in lower case, every other character as is.
 void append_string(std::string& out, std::string_view raw) {
-  const std::string text = valid_utf8(raw);
+  const std::string text = text::utf8_with_replacement(raw);
   out.push_back('"');
   for (char c : text) {
     switch (c) {
@@ -121,12 +121,12 @@ std::string library_text(const LibraryMap& games) {
 
 nlohmann::ordered_json to_json(const InstalledGame& record) {
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
-  value["gameId"] = valid_utf8(record.game_id);
-  value["slug"] = valid_utf8(record.slug);
-  value["title"] = valid_utf8(record.title);
-  value["version"] = valid_utf8(record.version);
-  value["installDir"] = valid_utf8(record.install_dir);
-  value["launch"] = valid_utf8(record.launch);
+  value["gameId"] = text::utf8_with_replacement(record.game_id);
+  value["slug"] = text::utf8_with_replacement(record.slug);
+  value["title"] = text::utf8_with_replacement(record.title);
+  value["version"] = text::utf8_with_replacement(record.version);
+  value["installDir"] = text::utf8_with_replacement(record.install_dir);
+  value["launch"] = text::utf8_with_replacement(record.launch);
   value["sizeOnDisk"] = record.size_on_disk;
   value["installedAt"] = record.installed_at;
   value["lastPlayed"] = record.last_played ? nlohmann::ordered_json(*record.last_played) : nullptr;

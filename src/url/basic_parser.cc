@@ -10,7 +10,7 @@
 #include "url/percent_encoding.h"
 #include "url/special_schemes.h"
 #include "url/url.h"
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::url {
 namespace {
@@ -743,7 +743,7 @@ class BasicParser {
 bool basic_parse(std::string_view input, const Url* base, Url& url,
                  std::optional<State> state_override) {
   // The parser reads code points; ill-formed UTF-8 reads as U+FFFD.
-  std::string text = utf8_with_replacement(input);
+  std::string text = text::utf8_with_replacement(input);
   // 1. A fresh URL, without leading and trailing C0 controls and spaces.
   if (!state_override) {
     url = Url();

@@ -8,7 +8,7 @@
 #include "url/code_points.h"
 #include "url/idna_mapping_updates.h"
 #include "url/punycode.h"
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::url {
 namespace {
@@ -131,7 +131,7 @@ std::optional<std::string> to_ascii_with_stand_ins(const std::u32string& input, 
   std::string substituted;
   for (char32_t cp : input) {
     if (!is_unknown_to_icu(cp)) {
-      append_code_point(substituted, cp);
+      text::append_code_point(substituted, cp);
       continue;
     }
     std::size_t k = originals.find(cp);
@@ -141,7 +141,7 @@ std::optional<std::string> to_ascii_with_stand_ins(const std::u32string& input, 
       stand_ins.push_back(next_stand_in++);
       k = originals.size() - 1;
     }
-    append_code_point(substituted, stand_ins[k]);
+    text::append_code_point(substituted, stand_ins[k]);
   }
 
   const std::optional<std::string> mapped =
@@ -164,7 +164,7 @@ std::optional<std::string> to_ascii_with_stand_ins(const std::u32string& input, 
     label.clear();
     return true;
   };
-  for (char32_t cp : utf8_code_points(*mapped)) {
+  for (char32_t cp : text::utf8_code_points(*mapped)) {
     if (cp == '.') {
       if (!finish_label()) return std::nullopt;
       result.push_back('.');
@@ -181,8 +181,8 @@ std::optional<std::string> to_ascii_with_stand_ins(const std::u32string& input, 
 std::optional<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
   // ICU reads ill-formed UTF-8 as U+FFFD itself; replacing first keeps the
   // behaviour independent of that.
-  const std::string input = apply_idna_mapping_updates(utf8_with_replacement(domain));
-  const std::u32string code_points = utf8_code_points(input);
+  const std::string input = apply_idna_mapping_updates(text::utf8_with_replacement(domain));
+  const std::u32string code_points = text::utf8_code_points(input);
   for (char32_t cp : code_points) {
     if (is_unknown_to_icu(cp)) return to_ascii_with_stand_ins(code_points, be_strict);
   }

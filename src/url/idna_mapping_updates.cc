@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::url {
 namespace {
@@ -54,12 +54,12 @@ std::optional<Update> updated_mapping(char32_t cp) {
 std::string apply_idna_mapping_updates(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t cp : utf8_code_points(text)) {
+  for (char32_t cp : text::utf8_code_points(text)) {
     const std::optional<Update> update = updated_mapping(cp);
     if (!update) {
-      append_code_point(out, cp);
+      text::append_code_point(out, cp);
     } else if (!update->ignored) {
-      append_code_point(out, update->target);
+      text::append_code_point(out, update->target);
     }
   }
   return out;

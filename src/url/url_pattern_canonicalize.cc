@@ -3,7 +3,7 @@
 #include "url/percent_encoding.h"
 #include "url/special_schemes.h"
 #include "url/url.h"
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::url {
 
@@ -33,12 +33,12 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
 
 Result<std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
-  return percent_encode(utf8_with_replacement(value), EncodeSet::userinfo);
+  return percent_encode(text::utf8_with_replacement(value), EncodeSet::userinfo);
 }
 
 Result<std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
-  return percent_encode(utf8_with_replacement(value), EncodeSet::userinfo);
+  return percent_encode(text::utf8_with_replacement(value), EncodeSet::userinfo);
 }
 
 Result<std::string> canonicalize_hostname(std::string_view value) {

@@ -4,7 +4,7 @@
 #include "url/url.h"
 #include "url/url_pattern_canonicalize.h"
 #include "url/url_pattern_parser.h"
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::url {
 
@@ -37,7 +37,7 @@ std::string strip_suffix(std::string_view value, char c) {
 // becomes U+FFFD.
 std::optional<std::string> well_formed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  return utf8_with_replacement(*text);
+  return text::utf8_with_replacement(*text);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace wexen::url {
 // as U+FFFD, as it would once handed to a page.
 std::u32string to_code_points(std::string_view utf8);
 std::string to_utf8(std::u32string_view code_points);
-void append_utf8(std::string& out, char32_t code_point);
 
 // The first code point of `utf8` (U+FFFD when it is ill-formed); `utf8` must
 // not be empty.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "url/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen::policy {
 
@@ -19,7 +19,7 @@ std::optional<std::string> read_store_url_variable() {
 std::optional<std::string> usable_store_url_override(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
   // Well-formed UTF-8 is exactly the text that replacement leaves alone.
-  if (url::utf8_with_replacement(*value) != *value) return std::nullopt;
+  if (text::utf8_with_replacement(*value) != *value) return std::nullopt;
   if (!url::parse(*value)) return std::nullopt;
   return value;
 }

@@ -1,6 +1,6 @@
-#include "url/utf8.h"
+#include "text/utf8.h"
 
-namespace wexen::url {
+namespace wexen::text {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -78,6 +78,17 @@ std::u32string utf8_code_points(std::string_view text) {
   return out;
 }
 
+std::u32string decode_utf8(std::string_view bytes) {
+  return utf8_code_points(utf8_with_replacement(bytes));
+}
+
+std::string encode_utf8(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t c : code_points) append_code_point(out, c);
+  return out;
+}
+
 void append_code_point(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -96,4 +107,4 @@ void append_code_point(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace wexen::url
+}  // namespace wexen::text

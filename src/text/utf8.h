@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace wexen::url {
+namespace wexen::text {
 
 // Returns `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD,
 // as the web's UTF-8 decoder does (one U+FFFD per maximal ill-formed
@@ -14,7 +14,13 @@ std::string utf8_with_replacement(std::string_view bytes);
 // The code points of well-formed UTF-8 (as utf8_with_replacement returns).
 std::u32string utf8_code_points(std::string_view text);
 
+// The code points of any bytes, ill-formed sequences read as U+FFFD.
+std::u32string decode_utf8(std::string_view bytes);
+
+// The UTF-8 form of code points.
+std::string encode_utf8(std::u32string_view code_points);
+
 // Appends the UTF-8 form of a code point.
 void append_code_point(std::string& out, char32_t code_point);
 
-}  // namespace wexen::url
+}  // namespace wexen::text

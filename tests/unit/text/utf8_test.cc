@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "library/utf8_text.h"
+#include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::text {
 namespace {
 
-TEST(ValidUtf8, EachMaximalIllFormedSubpartBecomesOneReplacement) {
+TEST(Utf8WithReplacement, EachMaximalIllFormedSubpartBecomesOneReplacement) {
   const std::string r = "\uFFFD";
   struct Case {
     std::string bytes;
@@ -26,8 +26,14 @@ TEST(ValidUtf8, EachMaximalIllFormedSubpartBecomesOneReplacement) {
       {"\x80\x80", r + r},  // lone continuation bytes
       {std::string("\0\xE9", 2), std::string("\0", 1) + r},
   };
-  for (const Case& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.expected) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(utf8_with_replacement(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(DecodeUtf8, CodePointsRoundTripAndIllFormedBytesReadAsReplacement) {
+  EXPECT_EQ(decode_utf8("a\u00e9\U0001F3AE"), U"a\u00e9\U0001F3AE");
+  EXPECT_EQ(decode_utf8("a\xFF\xE3\x82z"), U"a\uFFFD\uFFFDz");
+  EXPECT_EQ(encode_utf8(U"a\u00e9\U0001F3AE"), "a\u00e9\U0001F3AE");
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::text
