@@ -1,0 +1,252 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "package_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace wexen::test::package {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+const char* const kPackage = "wexen-store";
+const fs::path kDesktopEntry = "/usr/share/applications/example.wexen.store.desktop";
+const std::vector<fs::path> kInstalledFiles = {
+    "/usr/bin/wexen-store",
+    kDesktopEntry,
+    "/usr/share/icons/hicolor/32x32/apps/example.wexen.store.png",
+    "/usr/share/icons/hicolor/128x128/apps/example.wexen.store.png",
+    "/usr/share/icons/hicolor/256x256/apps/example.wexen.store.png",
+};
+
+// Runs a dpkg tool with the system's search path (dpkg needs ldconfig and
+// friends from the sbin folders). A run that found the package database
+// busy (another installation on this machine) is repeated for a while.
+e2e::RunResult dpkg(const std::vector<std::string>& argv) {
+  auto env = e2e::own_environment();
+  env["PATH"] = kSystemPath;
+  e2e::RunResult result;
+  wait_until(
+      [&] {
+        result = e2e::run_program(argv, env, 120s);
+        return result.exit_code == 0 || result.output.find("lock") == std::string::npos;
+      },
+      120s);
+  return result;
+}
+
+// "install ok installed 0.1.0", or "" when dpkg has no record of the package.
+std::string package_status() {
+  const auto query = dpkg({"dpkg-query", "--show", "--showformat=${Status} ${Version}", kPackage});
+  return query.exit_code == 0 ? query.output : "";
+}
+
+// Only one run of this test on the machine at a time (several build folders
+// may run their tests at once): they would install and remove the same
+// package under each other.
+class MachineLock {
+ public:
+  MachineLock() {
+    fd_ = open("/run/lock/wexen-store-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && wait_until([&] { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }, 240s);
+  }
+  ~MachineLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// The package installed into this machine, and removed again (purged) when
+// the object goes, also when the test fails half way.
+class InstalledPackage {
+ public:
+  explicit InstalledPackage(const fs::path& deb)
+      : install_(dpkg({"dpkg", "--install", deb.string()})) {}
+  ~InstalledPackage() {
+    if (!removed_) remove();
+  }
+
+  const e2e::RunResult& install_result() const { return install_; }
+
+  // dpkg --remove, then --purge: the result of each.
+  std::pair<e2e::RunResult, e2e::RunResult> remove() {
+    removed_ = true;
+    auto removal = dpkg({"dpkg", "--remove", kPackage});
+    auto purge = dpkg({"dpkg", "--purge", kPackage});
+    return {removal, purge};
+  }
+
+ private:
+  e2e::RunResult install_;
+  bool removed_ = false;
+};
+
+// An X server of its own on a display number that was free.
+class XServer {
+ public:
+  explicit XServer(const fs::path& log) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    e2e::ChildProcess::Options options;
+    options.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                    "-screen",   "0",          "1280x800x24",
+                    "-nolisten", "tcp"};
+    options.env = e2e::own_environment();
+    options.output = log;
+    options.pass_fd = fds[1];
+    process_ = std::make_unique<e2e::ChildProcess>(options);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    // Xvfb writes the display number and a newline once it accepts clients.
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<e2e::ChildProcess> process_;
+  std::string display_;
+};
+
+// Why this machine cannot take the test ("" when it can).
+std::string unavailable_reason() {
+  if (geteuid() != 0) return "installing a package needs root";
+  for (const char* tool : {"/usr/bin/dpkg", "/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xprop",
+                           "/usr/bin/unshare", "/usr/sbin/ip"}) {
+    if (!fs::exists(tool)) return std::string("needs ") + tool + " (scripts/setup.sh)";
+  }
+  const std::string status = package_status();
+  if (!status.empty() && !status.starts_with("unknown ok not-installed")) {
+    return "wexen-store is already on this machine (" + status +
+           "); the test leaves it alone rather than replace it";
+  }
+  for (const fs::path& file : kInstalledFiles) {
+    if (fs::exists(file)) return file.string() + " exists already; the test leaves it alone";
+  }
+  return "";
+}
+
+std::string desktop_entry_value(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
+  ASSERT_TRUE(fs::exists(built_package())) << built_package() << " was not built";
+  MachineLock lock;
+  if (!lock.held()) GTEST_SKIP() << "another run of this test kept the machine for too long";
+  if (const std::string reason = unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
+
+  TempDir dir;
+  {
+    InstalledPackage installed(built_package());
+    ASSERT_EQ(installed.install_result().exit_code, 0) << installed.install_result().output;
+    EXPECT_EQ(package_status(), "install ok installed " + std::string(kAppVersion));
+    for (const fs::path& file : kInstalledFiles) EXPECT_TRUE(fs::exists(file)) << file;
+
+    // Started the way the application menu starts it, with a home of its own
+    // so that nothing of the machine's user is read or written, in a network
+    // namespace of its own: the store is unreachable (the offline page
+    // follows), no request leaves the machine, and the single-instance key
+    // (an abstract socket, per namespace) meets no other launcher.
+    const std::vector<std::string> exec =
+        split_words(desktop_entry_value(e2e::read_text(kDesktopEntry), "Exec"));
+    ASSERT_FALSE(exec.empty());
+    XServer x(dir / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << e2e::read_text(dir / "xvfb.log");
+    const fs::path home = dir / "home";
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(home);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    e2e::ChildProcess::Options options;
+    options.argv = {
+        "unshare", "--net", "--", "sh", "-c", "/usr/sbin/ip link set lo up && exec \"$@\"", "sh"};
+    options.argv.insert(options.argv.end(), exec.begin(), exec.end());
+    options.env = {{"PATH", "/usr/bin:/bin"},
+                   {"DISPLAY", x.display()},
+                   {"HOME", home.string()},
+                   {"XDG_CONFIG_HOME", (home / "config").string()},
+                   {"XDG_DATA_HOME", (home / "data").string()},
+                   {"XDG_CACHE_HOME", (home / "cache").string()},
+                   {"XDG_RUNTIME_DIR", runtime.string()},
+                   {"LANG", "C.UTF-8"}};
+    options.output = dir / "launcher.log";
+    auto launcher = std::make_unique<e2e::ChildProcess>(options);
+
+    auto x_tool = [&](const std::vector<std::string>& argv) {
+      auto env = e2e::own_environment();
+      env["DISPLAY"] = x.display();
+      return e2e::run_program(argv, env, 30s);
+    };
+    std::string window;
+    const bool shown = wait_until(
+        [&] {
+          const auto found = x_tool({"xdotool", "search", "--name", "^Wexen Store$"});
+          window = split_words(found.output).empty() ? "" : split_words(found.output)[0];
+          return !window.empty() || !launcher->running();
+        },
+        60s);
+    ASSERT_TRUE(shown && !window.empty()) << e2e::read_text(dir / "launcher.log");
+
+    // The desktop matches the window to the menu entry by its class.
+    EXPECT_NE(
+        x_tool({"xprop", "-id", window, "WM_CLASS"})
+            .output.find(
+                "\"" + desktop_entry_value(e2e::read_text(kDesktopEntry), "StartupWMClass") + "\""),
+        std::string::npos);
+    // Room for all three sizes (xprop reads only the first bytes by default).
+    const std::string kIconBytes = "1000000";
+    const std::string icon =
+        x_tool({"xprop", "-len", kIconBytes, "-id", window, "_NET_WM_ICON"}).output;
+    for (const char* size : {"Icon (32 x 32)", "Icon (128 x 128)", "Icon (256 x 256)"}) {
+      EXPECT_NE(icon.find(size), std::string::npos) << size << " missing from the window icon";
+    }
+    // Its data went into the test's home.
+    EXPECT_TRUE(wait_until([&] { return fs::exists(home / "data" / "example.wexen.store"); }));
+    EXPECT_TRUE(launcher->running()) << e2e::read_text(dir / "launcher.log");
+    launcher.reset();
+
+    const auto [removal, purge] = installed.remove();
+    EXPECT_EQ(removal.exit_code, 0) << removal.output;
+    EXPECT_EQ(purge.exit_code, 0) << purge.output;
+  }
+  // Nothing of the package is left, with or without a failure above.
+  const std::string status = package_status();
+  EXPECT_TRUE(status.empty() || status.find("not-installed") != std::string::npos) << status;
+  for (const fs::path& file : kInstalledFiles) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
+}  // namespace
+}  // namespace wexen::test::package
