@@ -46,14 +46,14 @@ TEST(SecondStart, ExitsWithZeroAndBringsBackMinimisedWindow) {
   ASSERT_TRUE(world.wait_report("loaded")) << first.output();
   const auto window = first.wait_window();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(wait_until([&] { return window_state(world, *window) == "Normal"; }));
+  ASSERT_TRUE(poll_until([&] { return window_state(world, *window) == "Normal"; }));
   world.run({"xdotool", "windowminimize", "--sync", *window});
-  ASSERT_TRUE(wait_until([&] { return window_state(world, *window) == "Iconic"; }));
+  ASSERT_TRUE(poll_until([&] { return window_state(world, *window) == "Iconic"; }));
 
   // Its arguments (an address, an option) change nothing in the first.
   LauncherRun second(world, {}, {"https://example.org/", "--new-window"});
-  EXPECT_EQ(second.process().wait_exit(10s), 0) << second.output();
-  EXPECT_TRUE(wait_until([&] { return window_state(world, *window) == "Normal"; }));
+  EXPECT_EQ(second.process().wait_exit(60s), 0) << second.output();
+  EXPECT_TRUE(poll_until([&] { return window_state(world, *window) == "Normal"; }));
   EXPECT_EQ(world.windows_titled("Wexen Store").size(), 1u);
   EXPECT_TRUE(first.process().running());
   EXPECT_EQ(count_requests(world, "GET", "/library/"), 1u);
@@ -68,10 +68,10 @@ TEST(SecondStart, WhileFirstProbesLeavesFirstAlone) {
   world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
   world.set_head_behaviour({200}, 2.0);
   LauncherRun first(world);
-  ASSERT_TRUE(wait_until([&] { return count_requests(world, "HEAD", "/library/") == 1; }));
+  ASSERT_TRUE(wait_until([&] { return count_requests(world, "HEAD", "/library/") == 1; }, 60s));
 
   LauncherRun second(world);
-  EXPECT_EQ(second.process().wait_exit(10s), 0) << second.output();
+  EXPECT_EQ(second.process().wait_exit(60s), 0) << second.output();
   ASSERT_TRUE(world.wait_report("loaded")) << first.output();
   EXPECT_EQ(count_requests(world, "HEAD", "/library/"), 1u);
 }
@@ -169,7 +169,7 @@ TEST(WindowSize, DefaultAndMinimum) {
   EXPECT_NE(geometry().find("Geometry: 1280x800"), std::string::npos) << geometry();
 
   world.run({"xdotool", "windowsize", *window, "600", "400"});
-  EXPECT_TRUE(wait_until([&] {
+  EXPECT_TRUE(poll_until([&] {
     return geometry().find("Geometry: 1024x640") != std::string::npos;
   })) << geometry();
 }
@@ -196,7 +196,7 @@ TEST(CloseWindow, EndsLauncherAndKeepsPlacement) {
   // The window manager's close (Alt+F4) asks the window to close itself.
   world.run({"xdotool", "windowactivate", "--sync", *window});
   world.run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-  EXPECT_EQ(launcher.process().wait_exit(std::chrono::seconds(20)), 0) << launcher.report();
+  EXPECT_EQ(launcher.process().wait_exit(std::chrono::seconds(60)), 0) << launcher.report();
   const auto saved =
       nlohmann::json::parse(read_text(world.config_dir() / ".window-state.json"), nullptr, false);
   ASSERT_FALSE(saved.is_discarded());

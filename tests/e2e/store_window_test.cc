@@ -6,15 +6,24 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
+#include "support/wait.h"
 
 namespace wexen::test::e2e {
 namespace {
 
 constexpr const char* kLoadedScript = "await report('loaded', {href: location.href});";
+// How late a give-up may be seen: the launcher's timer thread and the
+// server's notice of the closed connection each wait for a turn on the CPU.
+constexpr double kGiveUpTolerance = 0.75;
+
+double seconds_since_epoch() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 struct ProbeCase {
   const char* name;
@@ -63,26 +72,32 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ProbeStatusTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The probe gives up after 4 seconds: a store that would answer 200 after 5
-// counts as unreachable, and the window shows the offline page.
+// counts as unreachable, and the window shows the offline page. The limit is
+// about the probe, so it is timed where the probe ends, when the launcher
+// hangs up on the server; the window may follow much later on a busy machine.
 TEST(StoreProbe, StoreAnsweringAfterFiveSecondsGivesOfflinePageAfterFour) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
   world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
   world.set_head_behaviour({200}, 5.0);
+  const double launched = seconds_since_epoch();
   LauncherRun launcher(world);
 
   const auto window = launcher.wait_window();
   ASSERT_TRUE(window) << launcher.report();
-  const double shown =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const auto requests = world.requests();
-  ASSERT_FALSE(requests.empty());
-  const double waited = shown - requests.front()["time"].get<double>();
-  EXPECT_GE(waited, 3.8);
-  // Generous: building the window takes its time on a busy machine.
-  EXPECT_LE(waited, 15.0);
   EXPECT_TRUE(launcher.wait_page_text(*window, "You're offline"));
   EXPECT_FALSE(world.has_report("loaded"));
+  std::vector<nlohmann::json> hang_ups;
+  ASSERT_TRUE(wait_until([&] {
+    hang_ups = world.head_hang_ups();
+    return !hang_ups.empty();
+  })) << launcher.report();
+  ASSERT_EQ(hang_ups.size(), 1u);
+  EXPECT_EQ(hang_ups.front()["path"], "/library/");
+  // The probe's clock starts after the launch and before its request arrives.
+  const double closed = hang_ups.front()["closed"].get<double>();
+  EXPECT_GE(closed - launched, 3.9);
+  EXPECT_LE(closed - hang_ups.front()["arrived"].get<double>(), 4.0 + kGiveUpTolerance);
 }
 
 struct OverrideCase {

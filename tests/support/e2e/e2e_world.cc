@@ -53,7 +53,27 @@ std::string unique_netns_name() {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
 }
 
+// One JSON value a line; a line still being written is skipped.
+std::vector<nlohmann::json> json_lines(const fs::path& file) {
+  std::vector<nlohmann::json> result;
+  std::istringstream lines(read_text(file));
+  for (std::string line; std::getline(lines, line);) {
+    auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) result.push_back(entry);
+  }
+  return result;
+}
+
 }  // namespace
+
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 fs::path launcher_binary() {
   return fs::path(WEXEN_BINARY_DIR) / "wexen-store";
@@ -78,13 +98,13 @@ E2eWorld::E2eWorld(const Options& options) {
     if (options.window_manager) {
       auto env = launcher_env();
       window_manager_ = start({"openbox", "--sm-disable"}, env, dir_ / "openbox.log");
-      const bool ready = wait_until(
+      const bool ready = poll_until(
           [&] {
             return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
                        std::string::npos ||
                    !window_manager_->running();
           },
-          std::chrono::seconds(60));
+          std::chrono::seconds(120));
       if (!ready || !window_manager_->running()) {
         throw std::runtime_error("the window manager did not start: " +
                                  read_text(dir_ / "openbox.log"));
@@ -195,7 +215,8 @@ void E2eWorld::start_web_server() {
       {"/usr/bin/python3", script.string(), "--root", web.string(), "--cert",
        (dir_ / "pki" / "server.crt").string(), "--key", (dir_ / "pki" / "server.key").string()},
       own_environment(), dir_ / "web.log");
-  if (!wait_until([&] { return fs::exists(web / "ready") || !web_server_->running(); })) {
+  if (!wait_until([&] { return fs::exists(web / "ready") || !web_server_->running(); },
+                  std::chrono::seconds(60))) {
     throw std::runtime_error("the web server did not start");
   }
   if (!fs::exists(web / "ready")) {
@@ -225,13 +246,11 @@ std::optional<nlohmann::json> E2eWorld::wait_report(const std::string& name,
 }
 
 std::vector<nlohmann::json> E2eWorld::requests() const {
-  std::vector<nlohmann::json> result;
-  std::istringstream lines(read_text(dir_ / "web" / "requests.jsonl"));
-  for (std::string line; std::getline(lines, line);) {
-    auto entry = nlohmann::json::parse(line, nullptr, false);
-    if (!entry.is_discarded()) result.push_back(entry);
-  }
-  return result;
+  return json_lines(dir_ / "web" / "requests.jsonl");
+}
+
+std::vector<nlohmann::json> E2eWorld::head_hang_ups() const {
+  return json_lines(dir_ / "web" / "head_hang_ups.jsonl");
 }
 
 std::vector<std::string> E2eWorld::opened() const {
@@ -288,13 +307,11 @@ std::vector<std::string> E2eWorld::windows_titled(const std::string& title) cons
 bool E2eWorld::screenshot(const fs::path& png) const {
   fs::create_directories(png.parent_path());
   constexpr int kPaintedColours = 16;
-  return wait_until(
-      [&] {
-        if (run({"import", "-window", "root", png.string()}).exit_code != 0) return false;
-        const RunResult colours = run({"convert", png.string(), "-format", "%k", "info:"});
-        return colours.exit_code == 0 && std::atoi(colours.output.c_str()) > kPaintedColours;
-      },
-      std::chrono::seconds(30));
+  return poll_until([&] {
+    if (run({"import", "-window", "root", png.string()}).exit_code != 0) return false;
+    const RunResult colours = run({"convert", png.string(), "-format", "%k", "info:"});
+    return colours.exit_code == 0 && std::atoi(colours.output.c_str()) > kPaintedColours;
+  });
 }
 
 std::string E2eWorld::diagnostics() const {

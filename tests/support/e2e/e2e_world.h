@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class E2eWorld {
   bool has_report(const std::string& name) const;
   // Every request the server has seen, in order.
   std::vector<nlohmann::json> requests() const;
+  // The delayed HEAD requests whose client hung up before the answer, in
+  // order: {"path", "arrived", "closed"}, times in seconds since the epoch.
+  std::vector<nlohmann::json> head_hang_ups() const;
   // What the fake xdg-open was asked to open, in order.
   std::vector<std::string> opened() const;
 
@@ -89,6 +93,13 @@ class E2eWorld {
   std::unique_ptr<ChildProcess> window_manager_;
   std::unique_ptr<ChildProcess> web_server_;
 };
+
+// Waits for a state that is read by running programs in the world (xdotool,
+// xprop): tries every 100 ms, so that the waiting itself does not take the
+// CPU from the launcher it waits for. The deadline is generous, not a claim
+// about speed: a loaded two-core machine runs two such worlds at once.
+bool poll_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The launcher binary under test.
 std::filesystem::path launcher_binary();

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "support/wait.h"
-
 namespace wexen::test::e2e {
 
 LauncherRun::LauncherRun(const E2eWorld& world,
@@ -40,7 +38,7 @@ std::string LauncherRun::report() const {
 
 std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds timeout) {
   std::optional<std::string> id;
-  wait_until(
+  poll_until(
       [&] {
         const auto ids = world_.windows_titled("Wexen Store");
         if (!ids.empty()) id = ids.front();
@@ -58,7 +56,7 @@ std::string LauncherRun::page_text(const std::string& window) {
 
 bool LauncherRun::wait_page_text(const std::string& window, const std::string& needle,
                                  std::chrono::milliseconds timeout) {
-  return wait_until([&] { return page_text(window).find(needle) != std::string::npos; }, timeout);
+  return poll_until([&] { return page_text(window).find(needle) != std::string::npos; }, timeout);
 }
 
 }  // namespace wexen::test::e2e

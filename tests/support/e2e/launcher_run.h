@@ -30,13 +30,13 @@ class LauncherRun {
 
   // The X id of the window titled "Wexen Store", once there is one.
   std::optional<std::string> wait_window(
-      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+      std::chrono::milliseconds timeout = std::chrono::seconds(120));
   // The text of the page in the window (select all, copy), or "" when the
   // page gives none.
   std::string page_text(const std::string& window);
   // Waits until the page's text contains `needle`.
   bool wait_page_text(const std::string& window, const std::string& needle,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
  private:
   const E2eWorld& world_;

@@ -9,12 +9,15 @@ request as one JSON line in ROOT/requests.jsonl and stores what a page posts
 to /report/<name> in ROOT/reports/<name>.json. ROOT/behaviour.json (read per
 request) changes answers: {"head": [503, 200], "head_delay": 5} gives the
 statuses of successive HEAD requests (the last one repeats) and a delay in
-seconds before answering HEAD.
+seconds before answering HEAD. A client that hangs up during that delay gets no
+answer; ROOT/head_hang_ups.jsonl records when its HEAD arrived and when it hung
+up, which times the client's own give-up however slowly its window follows.
 """
 
 import argparse
 import json
 import os
+import select
 import ssl
 import threading
 import time
@@ -49,9 +52,32 @@ class Handler(BaseHTTPRequestHandler):
                  'path': self.path, 'user_agent': self.headers.get('User-Agent'),
                  'scheme': 'https' if isinstance(self.connection, ssl.SSLSocket) else 'http',
                  'time': time.time()}
+        self.append_line('requests.jsonl', entry)
+        return entry['time']
+
+    def append_line(self, name, entry):
         with LOCK:
-            with open(os.path.join(self.root, 'requests.jsonl'), 'a') as f:
+            with open(os.path.join(self.root, name), 'a') as f:
                 f.write(json.dumps(entry) + '\n')
+
+    def wait_unless_hung_up(self, seconds):
+        """Waits `seconds`; returns True as soon as the client closes the connection."""
+        deadline = time.monotonic() + seconds
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return False
+            readable, _, _ = select.select([self.connection], [], [], remaining)
+            if not readable:
+                continue
+            try:
+                data = self.connection.recv(1)
+            except ssl.SSLWantReadError:
+                continue
+            except OSError:
+                return True
+            if not data:
+                return True
 
     def file_for(self):
         path = self.path.split('?', 1)[0].split('#', 1)[0]
@@ -74,7 +100,7 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def do_HEAD(self):
-        self.log_request_line()
+        arrived = self.log_request_line()
         behaviour = self.behaviour()
         with LOCK:
             index = HEAD_COUNT[0]
@@ -82,8 +108,11 @@ class Handler(BaseHTTPRequestHandler):
         statuses = behaviour.get('head', [200])
         status = statuses[min(index, len(statuses) - 1)]
         delay = behaviour.get('head_delay', 0)
-        if delay:
-            time.sleep(delay)
+        if delay and self.wait_unless_hung_up(delay):
+            self.append_line('head_hang_ups.jsonl',
+                             {'path': self.path, 'arrived': arrived, 'closed': time.time()})
+            self.close_connection = True
+            return
         self.send_plain(status)
 
     def do_GET(self):
