@@ -1,11 +1,11 @@
 #include "install/download_file_name.h"
 
-#include "install/utf8.h"
+#include "text/utf8.h"
 
 namespace wexen {
 namespace {
 
-bool is_kept(char c) {
+bool is_kept(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_';
 }
@@ -19,11 +19,7 @@ std::string download_file_name(std::string_view url_path) {
       slash == std::string_view::npos ? url_path : url_path.substr(slash + 1);
   // 2. One "_" per character (not per byte) outside the kept set.
   std::string name;
-  for (std::size_t i = 0; i < segment.size();) {
-    const std::size_t length = utf8_sequence_length(segment, i);
-    name += length == 1 && is_kept(segment[i]) ? segment[i] : '_';
-    i += length;
-  }
+  for (char32_t c : text::decode_utf8(segment)) name += is_kept(c) ? static_cast<char>(c) : '_';
   // 3. Nothing left, or a hidden name: a plain default.
   if (name.empty() || name.front() == '.') return "game";
   return name;

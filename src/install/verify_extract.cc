@@ -7,7 +7,7 @@
 #include "install/download_file_name.h"
 #include "install/folder_size.h"
 #include "install/launch_choice.h"
-#include "install/utf8.h"
+#include "text/utf8.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::string expected_digest(const std::optional<std::string>& sha256) {
   if (!sha256) return {};
-  std::string digest(trim_unicode_space(*sha256));
+  std::string digest = text::trim_unicode_space(*sha256);
   for (char& c : digest) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

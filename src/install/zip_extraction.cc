@@ -16,7 +16,7 @@
 #include "install/archive_entry_checks.h"
 #include "install/entry_file.h"
 #include "install/path_segments.h"
-#include "install/utf8.h"
+#include "text/utf8.h"
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
 #include "platform/create_folders.h"
@@ -96,7 +96,7 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
   if (is_symbolic_link(*info)) {
     const auto target = read_link_target(archive, index, buffer);
     if (!target) return fail(target.error());
-    if (*target && !is_valid_utf8(**target)) return fail("stream did not contain valid UTF-8");
+    if (*target && !text::is_valid_utf8(**target)) return fail("stream did not contain valid UTF-8");
     if (!*target || is_unsafe_link_target(name, **target)) {
       return fail("Unsafe symlink in archive: " + name);
     }

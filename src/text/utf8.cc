@@ -5,6 +5,12 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 }  // namespace
 
 std::string utf8_with_replacement(std::string_view bytes) {
@@ -76,6 +82,17 @@ std::u32string utf8_code_points(std::string_view text) {
     i += length;
   }
   return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) { return utf8_with_replacement(bytes) == bytes; }
+
+std::string trim_unicode_space(std::string_view text) {
+  const std::u32string points = decode_utf8(text);
+  std::size_t first = 0;
+  while (first < points.size() && is_unicode_space(points[first])) ++first;
+  std::size_t last = points.size();
+  while (last > first && is_unicode_space(points[last - 1])) --last;
+  return encode_utf8(std::u32string_view(points).substr(first, last - first));
 }
 
 std::u32string decode_utf8(std::string_view bytes) {

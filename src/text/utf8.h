@@ -20,6 +20,13 @@ std::u32string decode_utf8(std::string_view bytes);
 // The UTF-8 form of code points.
 std::string encode_utf8(std::u32string_view code_points);
 
+// Whether the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// `text` without leading and trailing Unicode white space (White_Space
+// characters), ill-formed bytes read as U+FFFD.
+std::string trim_unicode_space(std::string_view text);
+
 // Appends the UTF-8 form of a code point.
 void append_code_point(std::string& out, char32_t code_point);
 

@@ -35,5 +35,13 @@ TEST(DecodeUtf8, CodePointsRoundTripAndIllFormedBytesReadAsReplacement) {
   EXPECT_EQ(encode_utf8(U"a\u00e9\U0001F3AE"), "a\u00e9\U0001F3AE");
 }
 
+TEST(TrimUnicodeSpace, RemovesWhiteSpaceOfEveryScriptAtBothEndsOnly) {
+  EXPECT_EQ(trim_unicode_space(" \t\u3000ab c\u00a0\n"), "ab c");
+  EXPECT_EQ(trim_unicode_space("\u2028\u2029"), "");
+  EXPECT_EQ(trim_unicode_space("\u200b x"), "\u200b x");  // zero width space is no white space
+  EXPECT_EQ(is_valid_utf8("ok\u00e9"), true);
+  EXPECT_EQ(is_valid_utf8("\xC3"), false);
+}
+
 }  // namespace
 }  // namespace wexen::text
