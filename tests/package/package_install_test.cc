@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 const char* const kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 const char* const kPackage = "wexen-store";
 const fs::path kDesktopEntry = "/usr/share/applications/example.wexen.store.desktop";
+// Room for the window icon's three sizes: xprop reads only the first bytes
+// of a property unless told.
+const char* const kIconBytes = "1000000";
 const std::vector<fs::path> kInstalledFiles = {
     "/usr/bin/wexen-store",
     kDesktopEntry,
@@ -165,7 +168,9 @@ std::vector<std::string> split_words(const std::string& text) {
 TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
   ASSERT_TRUE(fs::exists(built_package())) << built_package() << " was not built";
   MachineLock lock;
-  if (!lock.held()) GTEST_SKIP() << "another run of this test kept the machine for too long";
+  if (!lock.held()) {
+    GTEST_SKIP() << "the machine-wide lock of this test could not be taken within 4 minutes";
+  }
   if (const std::string reason = unavailable_reason(); !reason.empty()) GTEST_SKIP() << reason;
 
   TempDir dir;
@@ -180,8 +185,8 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     // namespace of its own: the store is unreachable (the offline page
     // follows), no request leaves the machine, and the single-instance key
     // (an abstract socket, per namespace) meets no other launcher.
-    const std::vector<std::string> exec =
-        split_words(desktop_entry_value(e2e::read_text(kDesktopEntry), "Exec"));
+    const std::string entry = e2e::read_text(kDesktopEntry);
+    const std::vector<std::string> exec = split_words(desktop_entry_value(entry, "Exec"));
     ASSERT_FALSE(exec.empty());
     XServer x(dir / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << e2e::read_text(dir / "xvfb.log");
@@ -213,21 +218,19 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     std::string window;
     const bool shown = wait_until(
         [&] {
-          const auto found = x_tool({"xdotool", "search", "--name", "^Wexen Store$"});
+          const auto found =
+              x_tool({"xdotool", "search", "--onlyvisible", "--name", "^Wexen Store$"});
           window = split_words(found.output).empty() ? "" : split_words(found.output)[0];
           return !window.empty() || !launcher->running();
         },
         60s);
     ASSERT_TRUE(shown && !window.empty()) << e2e::read_text(dir / "launcher.log");
 
-    // The desktop matches the window to the menu entry by its class.
-    EXPECT_NE(
-        x_tool({"xprop", "-id", window, "WM_CLASS"})
-            .output.find(
-                "\"" + desktop_entry_value(e2e::read_text(kDesktopEntry), "StartupWMClass") + "\""),
-        std::string::npos);
-    // Room for all three sizes (xprop reads only the first bytes by default).
-    const std::string kIconBytes = "1000000";
+    // The desktop matches the window to the menu entry by its class, and
+    // shows the icon the window carries.
+    const std::string wm_class = x_tool({"xprop", "-id", window, "WM_CLASS"}).output;
+    const std::string entry_class = desktop_entry_value(entry, "StartupWMClass");
+    EXPECT_NE(wm_class.find("\"" + entry_class + "\""), std::string::npos) << wm_class;
     const std::string icon =
         x_tool({"xprop", "-len", kIconBytes, "-id", window, "_NET_WM_ICON"}).output;
     for (const char* size : {"Icon (32 x 32)", "Icon (128 x 128)", "Icon (256 x 256)"}) {
@@ -242,7 +245,8 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     EXPECT_EQ(removal.exit_code, 0) << removal.output;
     EXPECT_EQ(purge.exit_code, 0) << purge.output;
   }
-  // Nothing of the package is left, with or without a failure above.
+  // Removed as a player removes it: nothing of the package is left. (After
+  // a failure above, InstalledPackage has removed it the same way.)
   const std::string status = package_status();
   EXPECT_TRUE(status.empty() || status.find("not-installed") != std::string::npos) << status;
   for (const fs::path& file : kInstalledFiles) EXPECT_FALSE(fs::exists(file)) << file;
