@@ -220,7 +220,15 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
         [&] {
           const auto found =
               x_tool({"xdotool", "search", "--onlyvisible", "--name", "^Wexen Store$"});
-          window = split_words(found.output).empty() ? "" : split_words(found.output)[0];
+          // Lines of window ids only: a window that goes while xdotool looks
+          // at it adds an X error message to the output.
+          window.clear();
+          std::istringstream lines(found.output);
+          for (std::string line; window.empty() && std::getline(lines, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+              window = line;
+            }
+          }
           return !window.empty() || !launcher->running();
         },
         60s);
