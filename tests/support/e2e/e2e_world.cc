@@ -189,10 +189,14 @@ void E2eWorld::start_x_server() {
   // Only the abstract socket, which belongs to the namespace: with
   // -displayfd, Xvfb picks the first display number it can bind, so the
   // servers of parallel tests all take :0, and a socket file in /tmp would
-  // be shared (and removed) by all of them.
+  // be shared (and removed) by all of them. -noreset: by default the server
+  // resets when its last client leaves, and a launcher started right after
+  // another one ended (the next run of a test) could meet that reset and
+  // find no display.
   options.argv = {
       "ip",      "netns", "exec",         netns_,      "Xvfb", "-displayfd", std::to_string(fds[1]),
-      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp",  "-nolisten",  "unix"};
+      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp",  "-nolisten",  "unix",
+      "-noreset"};
   options.env = own_environment();
   options.output = dir_ / "xvfb.log";
   options.pass_fd = fds[1];
