@@ -75,16 +75,16 @@ std::string hex(const std::string& bytes) {
 
 constexpr const char* kWriter = R"(
 import json, sys, zipfile
-spec = json.load(open(sys.argv[1]))
+plan = json.load(open(sys.argv[1]))
 with zipfile.ZipFile(sys.argv[2], 'w') as archive:
-    for entry in spec['entries']:
+    for entry in plan['entries']:
         info = zipfile.ZipInfo(entry['name'], (2024, 1, 1, 0, 0, 0))
         info.create_system = 3
         info.compress_type = zipfile.ZIP_DEFLATED if entry['deflate'] else zipfile.ZIP_STORED
         if entry['mode'] is not None:
             info.external_attr = entry['mode'] << 16
         archive.writestr(info, bytes.fromhex(entry['data']))
-    for i in range(spec['padding']):
+    for i in range(plan['padding']):
         archive.writestr('__MACOSX/%d' % i, b'')
 )";
 
@@ -166,21 +166,21 @@ void info_zip(const fs::path& root, const fs::path& archive,
 
 void python_zip(const fs::path& archive, const std::vector<RawEntry>& entries,
                 std::uint64_t macosx_padding) {
-  nlohmann::json spec = {{"entries", nlohmann::json::array()}, {"padding", macosx_padding}};
+  nlohmann::json plan = {{"entries", nlohmann::json::array()}, {"padding", macosx_padding}};
   for (const auto& entry : entries) {
-    spec["entries"].push_back(
+    plan["entries"].push_back(
         {{"name", entry.name},
          {"data", hex(entry.data)},
          {"deflate", entry.deflate},
          {"mode", entry.unix_mode ? nlohmann::json(*entry.unix_mode) : nlohmann::json(nullptr)}});
   }
   const fs::path folder = archive.parent_path();
-  const fs::path spec_file = fs::path(archive).concat(".json");
+  const fs::path plan_file = fs::path(archive).concat(".json");
   const fs::path script = fs::path(archive).concat(".py");
-  write_file(spec_file, spec.dump());
+  write_file(plan_file, plan.dump());
   write_file(script, kWriter);
-  run_or_fail({python3(), script.string(), spec_file.string(), archive.string()}, folder, archive);
-  fs::remove(spec_file);
+  run_or_fail({python3(), script.string(), plan_file.string(), archive.string()}, folder, archive);
+  fs::remove(plan_file);
   fs::remove(script);
 }
 
