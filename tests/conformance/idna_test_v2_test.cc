@@ -55,18 +55,7 @@ TEST(WptIdnaTestV2, HostsParseAsThePageWould) {
     const std::string text = "https://" + encode_host_ending_code_points(input) + "/x";
     const std::optional<Url> url = parse(text);
 
-    std::string problem;
-    if (item["output"].is_null()) {
-      if (url) problem = " parsed with host \"" + url->hostname() + "\" but must fail";
-    } else {
-      const std::string output = item["output"].get<std::string>();
-      if (!url) {
-        problem = " failed but must give \"" + output + "\"";
-      } else if (url->host() != output || url->hostname() != output || url->pathname() != "/x" ||
-                 url->href() != "https://" + output + "/x") {
-        problem = " gave \"" + url->href() + "\", want host \"" + output + "\"";
-      }
-    }
+    const std::string problem = test::host_case_problem(url, item["output"]);
     if (problem.empty()) {
       ++passed;
     } else {

@@ -24,18 +24,7 @@ TEST(WptToAscii, HostsParseAsThePageWould) {
     const std::string input = item["input"].get<std::string>();
     const std::optional<Url> url = parse("https://" + input + "/x");
 
-    std::string problem;
-    if (item["output"].is_null()) {
-      if (url) problem = " parsed with host \"" + url->hostname() + "\" but must fail";
-    } else {
-      const std::string output = item["output"].get<std::string>();
-      if (!url) {
-        problem = " failed but must give \"" + output + "\"";
-      } else if (url->host() != output || url->hostname() != output || url->pathname() != "/x" ||
-                 url->href() != "https://" + output + "/x") {
-        problem = " gave \"" + url->href() + "\", want host \"" + output + "\"";
-      }
-    }
+    const std::string problem = test::host_case_problem(url, item["output"]);
     if (problem.empty()) {
       ++passed;
     } else {

@@ -83,4 +83,20 @@ inline std::optional<nlohmann::json> read_wpt_url_json(const std::string& name) 
   return nlohmann::json::parse(replace_unpaired_surrogate_escapes(text.str()));
 }
 
+// What is wrong with the host that "https://" + host_text + "/x" parsed to,
+// against a host-parser case (`output` null = must fail); empty when right.
+template <typename ParsedUrl>
+std::string host_case_problem(const std::optional<ParsedUrl>& url, const nlohmann::json& output) {
+  if (output.is_null()) {
+    return url ? " parsed with host \"" + url->hostname() + "\" but must fail" : "";
+  }
+  const std::string expected = output.get<std::string>();
+  if (!url) return " failed but must give \"" + expected + "\"";
+  if (url->host() != expected || url->hostname() != expected || url->pathname() != "/x" ||
+      url->href() != "https://" + expected + "/x") {
+    return " gave \"" + url->href() + "\", want host \"" + expected + "\"";
+  }
+  return "";
+}
+
 }  // namespace wexen::test
