@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/file_contents.h"
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
@@ -105,13 +106,6 @@ struct Screen {
 };
 
 constexpr int kButtonPixels = 500;
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int line_count(const fs::path& file) {
   const std::string text = read_file(file);

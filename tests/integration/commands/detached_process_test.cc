@@ -10,11 +10,14 @@
 #include <string>
 
 #include "platform/detached_process.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace wexen {
 namespace {
+
+using test::read_report;
 
 namespace fs = std::filesystem;
 
@@ -24,17 +27,6 @@ void write_script(const fs::path& file, const std::string& body) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << "#!/bin/sh\n" << body;
   fs::permissions(file, fs::perms::owner_all);
-}
-
-// "key=value" lines of a file that a script wrote.
-std::map<std::string, std::string> read_report(const fs::path& file) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return values;
 }
 
 // A script that marks that it ran; the test lays one inside the folder it

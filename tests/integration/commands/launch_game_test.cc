@@ -8,6 +8,7 @@
 
 #include "integration/commands/served_game.h"
 #include "platform/clock.h"
+#include "support/file_contents.h"
 #include "support/commands/command_world.h"
 #include "support/commands/immutable_attribute.h"
 #include "support/temp_dir.h"
@@ -15,6 +16,8 @@
 
 namespace wexen {
 namespace {
+
+using test::read_report;
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -39,16 +42,6 @@ std::string reporting_script(const fs::path& report) {
          "printf '%s\\n' \"cwd=$here\" \"stdin=$in\" \"stdout=$out\" \"stderr=$err\" "
          "\"pid=$$\" \"pgrp=$pgrp\" \"sid=$sid\" \"args=$#\" \"beside=$beside\" > \"$r.tmp\"\n"
          "mv \"$r.tmp\" \"$r\"\n";
-}
-
-std::map<std::string, std::string> read_report(const fs::path& file) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return values;
 }
 
 // A game installed by a real install: served as a ZIP whose script keeps

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "support/file_contents.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
 
 namespace wexen {
 namespace {
+
+using test::sha256_hex;
+using test::read_file;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -24,27 +28,6 @@ using test::net::generated_body;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kEmptySha256[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-
-// An independent one-shot digest to check the streamed one against.
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The failure message, or "success": readable when a check fails.
 template <typename T>

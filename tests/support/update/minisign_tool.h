@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_contents.h"
+
 namespace wexen::test {
 
 // Runs a program found on PATH with its arguments, standard input on the
@@ -16,7 +18,6 @@ int run_program(const std::vector<std::string>& argv);
 // key and signature files.
 std::string base64_encode(std::string_view bytes);
 
-std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // A throw-away key pair made by the real minisign command, without a

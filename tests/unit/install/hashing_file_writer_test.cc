@@ -9,30 +9,14 @@
 #include <string>
 
 #include "platform/os_error.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace wexen {
 namespace {
 
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::sha256_hex;
+using test::read_file;
 
 TEST(HashingFileWriter, FileAndDigestHoldEveryByteInOrder) {
   test::TempDir dir;

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/file_contents.h"
 #include "support/install/archive_builder.h"
 #include "support/temp_dir.h"
 #include "url/url.h"
 
 namespace wexen {
 namespace {
+
+using test::read_file;
 
 namespace fs = std::filesystem;
 using test::install::entry_offsets;
@@ -47,13 +50,6 @@ struct Report {
 
 std::ostream& operator<<(std::ostream& out, const Report& report) {
   return out << static_cast<int>(report.phase) << ":" << report.received << "/" << report.total;
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Every path under `root`, relative, folders marked with a trailing "/".
