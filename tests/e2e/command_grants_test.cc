@@ -141,7 +141,7 @@ TEST(OwnPages, OfflinePageRetryReachesStore) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
   world.serve("store.wexen.example", "/library/index.html",
-              store_page("await report('loaded', {href: location.href});"));
+              store_page(kLoadedScript));
   world.set_head_behaviour({503, 200});
   LauncherRun launcher(world);
 

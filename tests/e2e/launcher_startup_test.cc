@@ -17,8 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kLoadedScript = "await report('loaded', {href: location.href});";
-
 // The ICCCM state of a window as xprop prints it ("Normal", "Iconic").
 std::string window_state(const E2eWorld& world, const std::string& window) {
   const std::string text = world.run({"xprop", "-id", window, "WM_STATE"}).output;
@@ -148,19 +146,13 @@ TEST(WindowState, SizeAndPositionComeBack) {
   EXPECT_NE(geometry.find("Geometry: 1100x700"), std::string::npos) << geometry;
 }
 
-}  // namespace
-}  // namespace wexen::test::e2e
-
-namespace wexen::test::e2e {
-namespace {
-
 // The window opens at 1280 x 800 and cannot be made smaller than
 // 1024 x 640 (the window manager enforces the size hints).
 TEST(WindowSize, DefaultAndMinimum) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world(E2eWorld::Options{.window_manager = true});
   world.serve("store.wexen.example", "/library/index.html",
-              store_page("await report('loaded', {href: location.href});"));
+              store_page(kLoadedScript));
   LauncherRun launcher(world);
   ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
   const auto window = launcher.wait_window();
@@ -174,19 +166,13 @@ TEST(WindowSize, DefaultAndMinimum) {
   })) << geometry();
 }
 
-}  // namespace
-}  // namespace wexen::test::e2e
-
-namespace wexen::test::e2e {
-namespace {
-
 // Closing the only window ends the launcher (code 0) after it has saved
 // the window's placement.
 TEST(CloseWindow, EndsLauncherAndKeepsPlacement) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world(E2eWorld::Options{.window_manager = true});
   world.serve("store.wexen.example", "/library/index.html",
-              store_page("await report('loaded', {href: location.href});"));
+              store_page(kLoadedScript));
   LauncherRun launcher(world);
   ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
   const auto window = launcher.wait_window();

@@ -16,7 +16,6 @@
 namespace wexen::test::e2e {
 namespace {
 
-constexpr const char* kLoadedScript = "await report('loaded', {href: location.href});";
 // How late a give-up may be seen: the launcher's timer thread and the
 // server's notice of the closed connection each wait for a turn on the CPU.
 constexpr double kGiveUpTolerance = 0.75;

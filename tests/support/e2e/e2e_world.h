@@ -108,4 +108,7 @@ std::filesystem::path launcher_binary();
 // there; `report(name, value)` posts to the test server.
 std::string store_page(const std::string& script);
 
+// The store page's script that reports the page as loaded, with its address.
+inline constexpr const char* kLoadedScript = "await report('loaded', {href: location.href});";
+
 }  // namespace wexen::test::e2e
