@@ -192,7 +192,7 @@ class OfflinePageTest : public ::testing::Test {
           return text.find("Play") != std::string::npos ||
                  text.find(kNothingInstalled) != std::string::npos;
         },
-        20s))
+        60s))
         << page_text();
     park_pointer();
   }
@@ -238,21 +238,20 @@ class OfflinePageTest : public ::testing::Test {
   std::string page_text() {
     park_pointer();
     xdotool({"click", "1", "key", "ctrl+a", "ctrl+c"});
-    const RunResult copied = world_->run({"xclip", "-o", "-selection", "clipboard"});
+    const std::string copied = world_->clipboard_text();
     // Clears the selection again; clicking elsewhere, so that the two clicks do not make a
     // double click, which would select the nearest paragraph.
     xdotool({"mousemove", std::to_string(other_blank_x_), std::to_string(blank_y_), "click", "1"});
     park_pointer();
-    if (copied.exit_code != 0) return "";
     std::string text;
-    std::istringstream lines(copied.output);
+    std::istringstream lines(copied);
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty()) text += line + "\n";
     }
     return text;
   }
 
-  bool text_shows(const std::string& expected, std::chrono::milliseconds timeout = 10s) {
+  bool text_shows(const std::string& expected, std::chrono::milliseconds timeout = 30s) {
     return wait_until([&] { return page_text().find(expected) != std::string::npos; }, timeout);
   }
 
@@ -285,7 +284,7 @@ class OfflinePageTest : public ::testing::Test {
           found = screen().patches(colour, kButtonPixels);
           return found.size() == expected;
         },
-        5s);
+        20s);
     return found;
   }
 
@@ -360,11 +359,11 @@ TEST_F(OfflinePageTest, PlayStartsTheGameOnceAndComesBackAfterThreeSeconds) {
 
   const auto clicked = Clock::now();
   click(play[0], 2);  // the second click lands 400 ms after the first
-  ASSERT_TRUE(wait_until([&] { return line_count(marker("alpha")) >= 1; }, 10s));
+  ASSERT_TRUE(wait_until([&] { return line_count(marker("alpha")) >= 1; }, 30s));
   EXPECT_TRUE(wait_until([&] { return !enabled(play[0], kMint); }, 2s));
   EXPECT_TRUE(enabled(play[1], kMint));
 
-  ASSERT_TRUE(wait_until([&] { return enabled(play[0], kMint); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return enabled(play[0], kMint); }, 30s));
   EXPECT_GE(Clock::now() - clicked, 3000ms);
   EXPECT_EQ(line_count(marker("alpha")), 1);
   EXPECT_FALSE(fs::exists(marker("beta")));
@@ -382,8 +381,8 @@ TEST_F(OfflinePageTest, PlayWithTheGameFilesRemovedShowsTheMessageAsAnError) {
   fs::remove(program(game));
   click(play[0]);
   ASSERT_TRUE(text_shows("The game files are missing\nRetry")) << page_text();
-  EXPECT_TRUE(wait_until([&] { return error_style(); }, 5s));
-  EXPECT_TRUE(wait_until([&] { return enabled(play[0], kMint); }, 10s));
+  EXPECT_TRUE(wait_until([&] { return error_style(); }, 20s));
+  EXPECT_TRUE(wait_until([&] { return enabled(play[0], kMint); }, 30s));
   EXPECT_FALSE(fs::exists(marker("alpha")));
 }
 
@@ -399,8 +398,8 @@ TEST_F(OfflinePageTest, RetryStaysOfflineUntilTheStoreAnswers) {
   click(retry[0]);
   ASSERT_TRUE(text_shows(kStillOffline)) << page_text();
   EXPECT_LT(Clock::now() - clicked, 5000ms);
-  EXPECT_TRUE(wait_until([&] { return error_style(); }, 5s));
-  EXPECT_TRUE(wait_until([&] { return enabled(retry[0], kViolet); }, 5s));
+  EXPECT_TRUE(wait_until([&] { return error_style(); }, 20s));
+  EXPECT_TRUE(wait_until([&] { return enabled(retry[0], kViolet); }, 20s));
 
   // The store host takes connections but does not answer: the probe gives up at 5000 ms.
   world_->set_head_behaviour({200}, 60);
@@ -414,12 +413,12 @@ TEST_F(OfflinePageTest, RetryStaysOfflineUntilTheStoreAnswers) {
   const auto waited = Clock::now() - clicked;
   EXPECT_GE(waited, 4500ms);
   EXPECT_LT(waited, 8000ms);
-  EXPECT_TRUE(wait_until([&] { return enabled(retry[0], kViolet); }, 5s));
+  EXPECT_TRUE(wait_until([&] { return enabled(retry[0], kViolet); }, 20s));
 
   // Any answer, even an error status, means the store is back.
   world_->set_head_behaviour({503});
   click(retry[0]);
-  const auto arrived = world_->wait_report("arrived", 20s);
+  const auto arrived = world_->wait_report("arrived", 60s);
   ASSERT_TRUE(arrived.has_value()) << page_text();
   EXPECT_EQ((*arrived)["href"], "https://store.wexen.example/library/");
   bool probed = false;

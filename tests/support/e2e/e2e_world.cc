@@ -192,11 +192,30 @@ void E2eWorld::start_x_server() {
   // be shared (and removed) by all of them. -noreset: by default the server
   // resets when its last client leaves, and a launcher started right after
   // another one ended (the next run of a test) could meet that reset and
-  // find no display.
-  options.argv = {
-      "ip",      "netns", "exec",         netns_,      "Xvfb", "-displayfd", std::to_string(fds[1]),
-      "-screen", "0",     "1600x1000x24", "-nolisten", "tcp",  "-nolisten",  "unix",
-      "-noreset"};
+  // find no display. Since every server is :0, each compiles its keymap
+  // into /var/lib/xkb/server-0.xkm and deletes it after reading; servers
+  // starting together would read or delete each other's file ("Failed to
+  // compile keymap"), so each gets an empty folder of its own there, mounted
+  // in the mount namespace that `ip netns exec` makes for it alone.
+  options.argv = {"ip",
+                  "netns",
+                  "exec",
+                  netns_,
+                  "/bin/sh",
+                  "-c",
+                  "mount -t tmpfs -o size=4m,mode=0755 wexen-xkb /var/lib/xkb && exec \"$@\"",
+                  "sh",
+                  "Xvfb",
+                  "-displayfd",
+                  std::to_string(fds[1]),
+                  "-screen",
+                  "0",
+                  "1600x1000x24",
+                  "-nolisten",
+                  "tcp",
+                  "-nolisten",
+                  "unix",
+                  "-noreset"};
   options.env = own_environment();
   options.output = dir_ / "xvfb.log";
   options.pass_fd = fds[1];
@@ -296,6 +315,18 @@ RunResult E2eWorld::run(const std::vector<std::string>& argv) const {
   std::vector<std::string> full = {"ip", "netns", "exec", netns_};
   full.insert(full.end(), argv.begin(), argv.end());
   return run_program(full, launcher_env());
+}
+
+std::string E2eWorld::clipboard_text(std::chrono::milliseconds timeout) const {
+  std::string text;
+  poll_until(
+      [&] {
+        const RunResult copied = run({"xclip", "-o", "-selection", "clipboard"});
+        if (copied.exit_code == 0) text = copied.output;
+        return !text.empty();
+      },
+      timeout);
+  return text;
 }
 
 std::vector<std::string> E2eWorld::windows_titled(const std::string& title) const {

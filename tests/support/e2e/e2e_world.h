@@ -69,6 +69,12 @@ class E2eWorld {
                                       std::map<std::string, std::string> env,
                                       const std::filesystem::path& output) const;
 
+  // The text on the clipboard once there is some. A copy is made by the
+  // web view's processes after the key press that asks for it has returned,
+  // so a read right after may find no owner yet; it is read again until it
+  // gives text or `timeout` passes ("" then).
+  std::string clipboard_text(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
   // The X window ids of windows titled exactly `title`.
   std::vector<std::string> windows_titled(const std::string& title) const;
   // What the world's servers said, for failure messages.

@@ -51,7 +51,7 @@ std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds ti
 std::string LauncherRun::page_text(const std::string& window) {
   world_.run({"xdotool", "windowfocus", "--sync", window});
   world_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-  return world_.run({"xclip", "-selection", "clipboard", "-o"}).output;
+  return world_.clipboard_text();
 }
 
 bool LauncherRun::wait_page_text(const std::string& window, const std::string& needle,
