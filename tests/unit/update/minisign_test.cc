@@ -95,23 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, MinisignVerify, testing::Values(true, false
                          });
 
 // minisign names the key id in the comment line as a little-endian number in
-// hexadecimal; the key line carries its bytes.
+// hexadecimal without leading zeros; the key line carries its bytes.
 TEST(MinisignPublicKey, KeyIdMatchesTheCommentLine) {
   test::TempDir dir;
   test::MinisignKeyPair pair(dir / "key");
   const std::string file = test::read_file(dir / "key" / "key.pub");
   const std::string comment = file.substr(0, file.find('\n'));
-  ASSERT_GE(comment.size(), 16u);
-  const std::string id_hex = comment.substr(comment.size() - 16);
+  const std::string id_hex = comment.substr(comment.rfind(' ') + 1);
 
   auto key = parse_minisign_public_key(pair.public_key_base64());
   ASSERT_TRUE(key.has_value()) << key.error();
-  char printed[17];
+  char printed[17];  // at most 16 digits and the terminator
   std::uint64_t id = 0;
   for (std::size_t i = 0; i < key->key_id.size(); ++i) {
     id |= std::uint64_t{key->key_id[i]} << (8 * i);
   }
-  std::snprintf(printed, sizeof printed, "%016llX", static_cast<unsigned long long>(id));
+  std::snprintf(printed, sizeof printed, "%llX", static_cast<unsigned long long>(id));
   EXPECT_EQ(printed, id_hex);
 }
 
