@@ -21,10 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/file_contents.h"
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
+#include "support/file_contents.h"
 #include "support/wait.h"
 
 namespace wexen::test::e2e {
