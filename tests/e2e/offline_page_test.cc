@@ -235,14 +235,23 @@ class OfflinePageTest : public ::testing::Test {
 
   // The page's visible text, as the player would copy it, one block per line (empty blocks,
   // such as an empty status line, leave no line). Hidden elements are not in it.
+  // A copy that leaves nothing on the clipboard (the keys can arrive while the page is busy)
+  // is made again.
   std::string page_text() {
-    park_pointer();
-    xdotool({"click", "1", "key", "ctrl+a", "ctrl+c"});
-    const std::string copied = world_->clipboard_text();
-    // Clears the selection again; clicking elsewhere, so that the two clicks do not make a
-    // double click, which would select the nearest paragraph.
-    xdotool({"mousemove", std::to_string(other_blank_x_), std::to_string(blank_y_), "click", "1"});
-    park_pointer();
+    std::string copied;
+    wait_until(
+        [&] {
+          park_pointer();
+          xdotool({"click", "1", "key", "ctrl+a", "ctrl+c"});
+          copied = world_->clipboard_text(2s);
+          // Clears the selection again; clicking elsewhere, so that the two clicks do not make
+          // a double click, which would select the nearest paragraph.
+          xdotool({"mousemove", std::to_string(other_blank_x_), std::to_string(blank_y_), "click",
+                   "1"});
+          park_pointer();
+          return !copied.empty();
+        },
+        20s);
     std::string text;
     std::istringstream lines(copied);
     for (std::string line; std::getline(lines, line);) {

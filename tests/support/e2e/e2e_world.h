@@ -73,7 +73,7 @@ class E2eWorld {
   // web view's processes after the key press that asks for it has returned,
   // so a read right after may find no owner yet; it is read again until it
   // gives text or `timeout` passes ("" then).
-  std::string clipboard_text(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  std::string clipboard_text(std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
 
   // The X window ids of windows titled exactly `title`.
   std::vector<std::string> windows_titled(const std::string& title) const;
