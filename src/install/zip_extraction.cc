@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "install/archive_entry_checks.h"
+#include "install/archive_file.h"
 #include "install/entry_file.h"
 #include "install/path_segments.h"
-#include "text/utf8.h"
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
 #include "platform/create_folders.h"
 #include "platform/os_error.h"
+#include "text/utf8.h"
 
 namespace wexen {
 namespace {
@@ -96,7 +97,8 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
   if (is_symbolic_link(*info)) {
     const auto target = read_link_target(archive, index, buffer);
     if (!target) return fail(target.error());
-    if (*target && !text::is_valid_utf8(**target)) return fail("stream did not contain valid UTF-8");
+    if (*target && !text::is_valid_utf8(**target))
+      return fail("stream did not contain valid UTF-8");
     if (!*target || is_unsafe_link_target(name, **target)) {
       return fail("Unsafe symlink in archive: " + name);
     }
@@ -114,24 +116,40 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
 // The state the workers share while they write.
 class Extraction {
  public:
-  Extraction(const std::filesystem::path& archive, const std::vector<EntryPlan>& plans,
-             std::vector<Batch> batches, std::uint64_t total, const CancelFlag& cancel,
-             const ProgressReporter& report)
+  Extraction(const std::filesystem::path& archive, const ZipDirectoryLayout& layout,
+             const std::vector<EntryPlan>& plans, std::vector<Batch> batches, std::uint64_t total,
+             const CancelFlag& cancel, const ProgressReporter& report)
       : archive_(archive),
+        layout_(layout),
         plans_(plans),
         batches_(std::move(batches)),
         total_(total),
         cancel_(cancel),
         report_(report) {}
 
-  // Takes batches of entries until none is left.
-  void work(const ZipArchive& handle) {
+  // Takes batches of entries until none is left. Each batch is read
+  // through a handle of its own that knows only the batch's entries.
+  void work() {
+    auto file = ArchiveFile::open(archive_);
+    if (!file) {
+      record_failure(0, file.error());
+      return;
+    }
     std::vector<char> buffer(kBufferSize);
+    std::vector<std::uint64_t> indexes;
     while (true) {
       const std::size_t next = next_.fetch_add(1);
       if (next >= batches_.size()) return;
-      for (const std::size_t entry : batches_[next]) {
-        const EntryPlan& plan = plans_[entry];
+      const Batch& batch = batches_[next];
+      indexes.clear();
+      for (const std::size_t entry : batch) indexes.push_back(plans_[entry].index);
+      auto handle = ZipArchive::open_subset(*file, layout_, indexes);
+      if (!handle) {
+        record_failure(indexes.front(), handle.error());
+        continue;
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        const EntryPlan& plan = plans_[batch[i]];
         // An entry after a failed one cannot change the outcome; one before
         // it still might, since the first failure in archive order is reported.
         if (plan.index > first_failure_.load()) continue;
@@ -140,20 +158,10 @@ class Extraction {
           stop_.store(true);
           return;
         }
-        const Status written = write_entry(handle, plan, buffer);
+        const Status written = write_entry(*handle, i, plan, buffer);
         if (!written) record_failure(plan.index, written.error());
       }
     }
-  }
-
-  // For a worker that first has to open its own handle on the archive.
-  void work_on_own_handle() {
-    auto handle = ZipArchive::open(archive_);
-    if (!handle) {
-      record_failure(0, handle.error());
-      return;
-    }
-    work(*handle);
   }
 
   Status outcome() const {
@@ -163,12 +171,14 @@ class Extraction {
   }
 
  private:
-  Status write_entry(const ZipArchive& handle, const EntryPlan& plan, std::vector<char>& buffer) {
+  // `handle_index` is the entry's place in the batch's handle.
+  Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, const EntryPlan& plan,
+                     std::vector<char>& buffer) {
     if (plan.kind == EntryKind::folder) return platform::create_folders(plan.destination);
     if (auto parents = platform::create_folders(plan.destination.parent_path()); !parents)
       return parents;
     if (plan.kind == EntryKind::parents) return {};
-    auto stream = handle.open_entry(plan.index);
+    auto stream = handle.open_entry(handle_index);
     if (!stream) return fail(stream.error());
     auto file = EntryFile::create(plan.destination, plan.executable_bits);
     if (!file) return fail(file.error());
@@ -198,6 +208,7 @@ class Extraction {
   }
 
   const std::filesystem::path& archive_;
+  const ZipDirectoryLayout& layout_;
   const std::vector<EntryPlan>& plans_;
   const std::vector<Batch> batches_;
   const std::uint64_t total_;
@@ -287,7 +298,8 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
 
   // Size pass: every local header is where the directory says, and the sum
   // of the sizes is known before anything is written.
-  if (auto headers = check_local_headers(archive, count); !headers) return headers;
+  const auto layout = check_local_headers(archive, count);
+  if (!layout) return fail(layout.error());
   std::uint64_t total = 0;
   std::vector<char> buffer(kBufferSize);
   std::vector<EntryPlan> plans;
@@ -305,18 +317,21 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   }
   buffer.clear();
   buffer.shrink_to_fit();  // the workers bring their own
+  // Everything the workers need of the directory is in `plans` and
+  // `layout`; the handle that holds all of it is let go first.
+  { const ZipArchive released = std::move(*opened); }
 
   if (count > 0 && cancel && cancel->load()) return fail("cancelled");
   unsigned workers = worker_count(options, plans.size());
   std::vector<Batch> batches = writing_batches(plans, workers);
   workers = worker_count({.workers = workers}, batches.size());
-  Extraction extraction(archive, plans, std::move(batches), total, cancel, report);
+  Extraction extraction(archive, *layout, plans, std::move(batches), total, cancel, report);
   {
     std::vector<std::jthread> helpers;
     for (unsigned i = 1; i < workers; ++i) {
-      helpers.emplace_back([&extraction] { extraction.work_on_own_handle(); });
+      helpers.emplace_back([&extraction] { extraction.work(); });
     }
-    extraction.work(handle);
+    extraction.work();
   }
   if (auto outcome = extraction.outcome(); !outcome) return outcome;
   report(InstallPhase::extracting, total, total);

@@ -104,6 +104,9 @@ class SequentialReader {
     return true;
   }
 
+  // The file offset of the next byte `read` gives.
+  std::uint64_t position() const { return offset_ - filled_ + position_; }
+
   bool skip(std::size_t size) {
     std::array<unsigned char, 256> sink;
     while (size > 0) {
@@ -169,14 +172,19 @@ Result<CentralDirectory> locate_central_directory(const File& file) {
 
 }  // namespace
 
-Status check_local_headers(const std::filesystem::path& archive, std::uint64_t entry_count) {
+Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
+                                               std::uint64_t entry_count) {
   const File file(archive);
   if (!file.is_open()) return fail(platform::last_os_error_text());
   const auto directory = locate_central_directory(file);
   if (!directory) return fail(directory.error());
   if (directory->entries != entry_count) return fail(inconsistent());
   SequentialReader reader(file, directory->offset);
+  ZipDirectoryLayout layout;
+  layout.offset = directory->offset;
+  layout.records.reserve(entry_count);
   for (std::uint64_t i = 0; i < entry_count; ++i) {
+    const std::uint64_t record_offset = reader.position();
     std::array<unsigned char, kCentralHeaderSize> header;
     if (!reader.read(header.data(), header.size()) || field(header.data(), 4) != kCentralHeader) {
       return fail(inconsistent());
@@ -216,8 +224,10 @@ Status check_local_headers(const std::filesystem::path& archive, std::uint64_t e
         field(signature.data(), 4) != kLocalHeader) {
       return fail(bad_local_header());
     }
+    layout.records.push_back(
+        {record_offset, static_cast<std::uint32_t>(reader.position() - record_offset)});
   }
-  return {};
+  return layout;
 }
 
 }  // namespace wexen

@@ -2,10 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "base/result.h"
 
 namespace wexen {
+
+// Where the central directory and each entry's record in it lie in the
+// archive file, in bytes from the file's start.
+struct ZipDirectoryLayout {
+  struct Record {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;  // the fixed part, name, extra field and comment
+  };
+  std::uint64_t offset = 0;     // of the central directory
+  std::vector<Record> records;  // in central-directory order
+};
 
 // Checks that every entry of the central directory points at a local file
 // header, as a reader must before it trusts an entry's data offset. libzip
@@ -13,7 +25,9 @@ namespace wexen {
 // signature check is done here. Fails with "invalid Zip archive: Invalid
 // local file header" for the first entry whose header is missing.
 // `entry_count` is the number of entries libzip found; a central directory
-// that disagrees reads as inconsistent.
-Status check_local_headers(const std::filesystem::path& archive, std::uint64_t entry_count);
+// that disagrees reads as inconsistent. On success, tells where the
+// directory's records are.
+Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
+                                               std::uint64_t entry_count);
 
 }  // namespace wexen

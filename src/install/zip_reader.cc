@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "install/zip_subset_source.h"
 #include "platform/os_error.h"
 
 namespace wexen {
@@ -94,9 +95,24 @@ Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     zip_error_fini(&error);
     return fail(std::move(text));
   }
+  zip_error_fini(&error);
+  return open_source(source, std::move(read_buffer));
+}
+
+Result<ZipArchive> ZipArchive::open_subset(ArchiveFile& file, const ZipDirectoryLayout& layout,
+                                           std::span<const std::uint64_t> indexes) {
+  auto source = make_subset_source(file, layout, indexes);
+  if (!source) return fail(source.error());
+  return open_source(*source, nullptr);
+}
+
+Result<ZipArchive> ZipArchive::open_source(zip_source* source,
+                                           std::unique_ptr<char[]> read_buffer) {
+  zip_error_t error;
+  zip_error_init(&error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive) {
-    zip_source_free(source);  // closes the file
+    zip_source_free(source);  // closes the file, or frees the subset view
     std::string text = zip_error_text(&error);
     zip_error_fini(&error);
     return fail(std::move(text));

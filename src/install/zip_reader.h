@@ -8,10 +8,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "install/archive_file.h"
+#include "install/zip_local_headers.h"
 
 struct zip;
 struct zip_file;
 struct zip_error;
+struct zip_source;
 
 namespace wexen {
 
@@ -53,6 +56,12 @@ class ZipArchive {
  public:
   // Fails with the reader's error text.
   static Result<ZipArchive> open(const std::filesystem::path& path);
+  // A handle on the entries `indexes` of the archive whose directory is
+  // `layout`, reading through `file` (which must outlive it): entry i of
+  // the handle is entry indexes[i] of the archive. Only their records are
+  // read, where opening the whole archive again would read every record.
+  static Result<ZipArchive> open_subset(ArchiveFile& file, const ZipDirectoryLayout& layout,
+                                        std::span<const std::uint64_t> indexes);
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -66,6 +75,8 @@ class ZipArchive {
   Result<ZipEntryStream> open_entry(std::uint64_t index) const;
 
  private:
+  // Takes `source` (freed on failure).
+  static Result<ZipArchive> open_source(zip_source* source, std::unique_ptr<char[]> read_buffer);
   ZipArchive(zip* archive, std::unique_ptr<char[]> read_buffer)
       : archive_(archive), read_buffer_(std::move(read_buffer)) {}
   zip* archive_;

@@ -124,7 +124,49 @@ tail[12:16] = struct.pack('<I', len(directory))
 open(sys.argv[1], 'wb').write(data[:offset] + directory + tail)
 )";
 
+constexpr const char* kBeyond4Gib = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+end = data.rfind(b'PK\x05\x06')
+count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
+shift = (1 << 32) + 4096
+directory = bytearray()
+at = offset
+for _ in range(count):
+    header = bytearray(data[at:at + 46])
+    name_length, extra_length, comment_length = struct.unpack('<HHH', header[28:34])
+    rest = data[at + 46:at + 46 + name_length + extra_length + comment_length]
+    name = rest[:name_length]
+    extra = rest[name_length:name_length + extra_length]
+    comment = rest[name_length + extra_length:]
+    local = struct.unpack('<I', header[42:46])[0]
+    extra += struct.pack('<HHQ', 1, 8, local + shift)
+    header[30:32] = struct.pack('<H', len(extra))
+    header[42:46] = struct.pack('<I', 0xFFFFFFFF)
+    directory += header + name + extra + comment
+    at += 46 + len(rest)
+directory_at = shift + offset
+record_at = directory_at + len(directory)
+with open(sys.argv[1], 'r+b') as f:
+    f.truncate(offset)
+    f.seek(shift)
+    f.write(data[:offset])
+    f.write(directory)
+    f.write(struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count,
+                        len(directory), directory_at))
+    f.write(struct.pack('<IIQI', 0x07064b50, 0, record_at, 1))
+    f.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(directory),
+                        0xFFFFFFFF, 0))
+)";
+
 }  // namespace
+
+void move_beyond_4gib(const fs::path& archive) {
+  const fs::path script = fs::path(archive).concat(".beyond.py");
+  write_file(script, kBeyond4Gib);
+  run_or_fail({python3(), script.string(), archive.string()}, archive.parent_path(), archive);
+  fs::remove(script);
+}
 
 void move_offsets_to_zip64_fields(const fs::path& archive) {
   const fs::path script = fs::path(archive).concat(".zip64.py");

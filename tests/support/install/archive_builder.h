@@ -44,6 +44,13 @@ void python_zip(const std::filesystem::path& archive, const std::vector<RawEntry
 // 4 GiB gives it.
 void move_offsets_to_zip64_fields(const std::filesystem::path& archive);
 
+// Rewrites a small archive as one that is over 4 GiB long: the entries are
+// copied to just past 4 GiB (the gap is a hole in the file, so no disk space
+// is taken), the directory points at the copies through zip64 fields and
+// zip64 end records. The file still starts with the original entries, which
+// nothing points at any more.
+void move_beyond_4gib(const std::filesystem::path& archive);
+
 // Byte offsets of an entry of `archive`, as Python's zipfile reports them.
 struct EntryOffsets {
   std::uint64_t local_header;

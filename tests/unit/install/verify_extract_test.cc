@@ -211,6 +211,16 @@ std::vector<ExtractionCase> extraction_cases() {
            },
        .launch = "game.exe",
        .files = {"data/", "data/a.bin", "game.exe"}},
+      {.name = "an archive over 4 GiB long, its directory past the 4 GiB mark",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"},
+                                  {"data/a.bin", std::string(3000, 'a'), true},
+                                  {"data/b.bin", "b"}});
+             test::install::move_beyond_4gib(archive);
+           },
+       .launch = "game.exe",
+       .files = {"data/", "data/a.bin", "data/b.bin", "game.exe"}},
       {.name = "a broken local header found through a zip64 field",
        .builder =
            [](const fs::path&, const fs::path& archive) {
