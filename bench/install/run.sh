@@ -2,7 +2,7 @@
 # Extraction speed of the launcher against the tools a player would use
 # otherwise (unzip, bsdtar), on archives made here, on the same disk, in one
 # run. Prints one line per archive and tool with the launcher's time over the
-# tool's, and the launcher's peak memory during the large extraction. Runs
+# tool's, and the launcher's peak memory for each archive. Runs
 # bench/install/download.sh afterwards when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -58,9 +58,7 @@ for kind in small large stored; do
   echo "extract-$kind: launcher ${launcher_ms} ms, unzip ${unzip_ms} ms, bsdtar ${bsdtar_ms} ms" >&2
   echo "extract-$kind: launcher/unzip time ratio $(ratio "$launcher_ms" "$unzip_ms")"
   echo "extract-$kind: launcher/bsdtar time ratio $(ratio "$launcher_ms" "$bsdtar_ms")"
-  if [ "$kind" = large ]; then
-    echo "extract-peak-rss-mib: $peak_mib"
-  fi
+  echo "extract-$kind: launcher peak-rss-mib $peak_mib"
   rm -f "$archive"
 done
 
