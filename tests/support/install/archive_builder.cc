@@ -99,37 +99,16 @@ name_length, extra_length = struct.unpack('<HH', header[26:30])
 print(info.header_offset, info.header_offset + 30 + name_length + extra_length)
 )";
 
-constexpr const char* kZip64Offsets = R"(
-import struct, sys
-data = bytearray(open(sys.argv[1], 'rb').read())
-end = data.rfind(b'PK\x05\x06')
-count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
-directory = bytearray()
-at = offset
-for _ in range(count):
-    header = bytearray(data[at:at + 46])
-    name_length, extra_length, comment_length = struct.unpack('<HHH', header[28:34])
-    rest = data[at + 46:at + 46 + name_length + extra_length + comment_length]
-    name = rest[:name_length]
-    extra = rest[name_length:name_length + extra_length]
-    comment = rest[name_length + extra_length:]
-    local = struct.unpack('<I', header[42:46])[0]
-    extra += struct.pack('<HHQ', 1, 8, local)
-    header[30:32] = struct.pack('<H', len(extra))
-    header[42:46] = struct.pack('<I', 0xFFFFFFFF)
-    directory += header + name + extra + comment
-    at += 46 + len(rest)
-tail = bytearray(data[end:])
-tail[12:16] = struct.pack('<I', len(directory))
-open(sys.argv[1], 'wb').write(data[:offset] + directory + tail)
-)";
-
-constexpr const char* kBeyond4Gib = R"(
+// Rewrites the central directory so that every entry's local header offset
+// is given in a zip64 extra field. With a shift (argv[2]) the entries are
+// also copied that far into the file and the directory after them, behind
+// zip64 end records; the bytes in between are a hole in the file.
+constexpr const char* kZip64Directory = R"(
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
+shift = int(sys.argv[2])
 end = data.rfind(b'PK\x05\x06')
 count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
-shift = (1 << 32) + 4096
 directory = bytearray()
 at = offset
 for _ in range(count):
@@ -145,6 +124,11 @@ for _ in range(count):
     header[42:46] = struct.pack('<I', 0xFFFFFFFF)
     directory += header + name + extra + comment
     at += 46 + len(rest)
+if shift == 0:
+    tail = bytearray(data[end:])
+    tail[12:16] = struct.pack('<I', len(directory))
+    open(sys.argv[1], 'wb').write(data[:offset] + directory + tail)
+    sys.exit(0)
 directory_at = shift + offset
 record_at = directory_at + len(directory)
 with open(sys.argv[1], 'r+b') as f:
@@ -159,20 +143,22 @@ with open(sys.argv[1], 'r+b') as f:
                         0xFFFFFFFF, 0))
 )";
 
-}  // namespace
-
-void move_beyond_4gib(const fs::path& archive) {
-  const fs::path script = fs::path(archive).concat(".beyond.py");
-  write_file(script, kBeyond4Gib);
-  run_or_fail({python3(), script.string(), archive.string()}, archive.parent_path(), archive);
+void rewrite_with_zip64_directory(const fs::path& archive, std::uint64_t shift) {
+  const fs::path script = fs::path(archive).concat(".zip64.py");
+  write_file(script, kZip64Directory);
+  run_or_fail({python3(), script.string(), archive.string(), std::to_string(shift)},
+              archive.parent_path(), archive);
   fs::remove(script);
 }
 
+}  // namespace
+
+void move_beyond_4gib(const fs::path& archive) {
+  rewrite_with_zip64_directory(archive, (std::uint64_t{1} << 32) + 4096);
+}
+
 void move_offsets_to_zip64_fields(const fs::path& archive) {
-  const fs::path script = fs::path(archive).concat(".zip64.py");
-  write_file(script, kZip64Offsets);
-  run_or_fail({python3(), script.string(), archive.string()}, archive.parent_path(), archive);
-  fs::remove(script);
+  rewrite_with_zip64_directory(archive, 0);
 }
 
 void write_file(const fs::path& file, const std::string& data) {
