@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "update_fixture.h"
 
 namespace wexen::update {
@@ -19,6 +21,11 @@ struct CheckCase {
   std::string info_json;  // expected UpdateInfo, or empty when the check fails
   std::string error;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CheckForUpdate : public UpdateServerTest, public testing::WithParamInterface<CheckCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace wexen::install {
@@ -11,6 +13,11 @@ struct HostCase {
   std::string url;
   bool allowed;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const HostCase& c, std::ostream* out) {
+  *out << c.url;
+}
 
 class DownloadHost : public testing::TestWithParam<HostCase> {};
 
@@ -93,6 +100,11 @@ struct RedirectCase {
   std::size_t requested_so_far;
   std::string error;  // "" for follow
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const RedirectCase& c, std::ostream* out) {
+  *out << c.target << " after " << c.requested_so_far;
+}
 
 class Redirect : public testing::TestWithParam<RedirectCase> {};
 

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace wexen::policy {
+
+// Test names show the command rather than the bytes of its entry.
+void PrintTo(const CommandPermission& permission, std::ostream* out) {
+  *out << permission.command;
+}
+
 namespace {
 
 class EveryCommand : public testing::TestWithParam<CommandPermission> {};

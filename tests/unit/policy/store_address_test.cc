@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -16,6 +18,11 @@ struct OverrideCase {
   std::string store_url;
   bool allow_local;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const OverrideCase& c, std::ostream* out) {
+  *out << (c.value ? "\"" + *c.value + "\"" : std::string("unset"));
+}
 
 class StoreAddress : public testing::TestWithParam<OverrideCase> {};
 
@@ -67,6 +74,11 @@ struct LocalCase {
   std::string url;
   bool local;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const LocalCase& c, std::ostream* out) {
+  *out << c.url;
+}
 
 class LocalDevUrl : public testing::TestWithParam<LocalCase> {};
 

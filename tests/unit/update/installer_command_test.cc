@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,11 @@ struct CommandCase {
   std::optional<std::string> system_root;
   InstallerCommand expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InstallerCommandLine : public testing::TestWithParam<CommandCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct KindCase {
   std::string bytes;
   std::optional<InstallerKind> kind;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const KindCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InstallerKindOf : public testing::TestWithParam<KindCase> {};
 

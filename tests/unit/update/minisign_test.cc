@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 
@@ -120,6 +122,11 @@ struct MalformedCase {
   bool raw = false;
   std::string error;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::string kKeyLine = "RWQDurVkmPSzcVObbLpQdPEt3+tlUj5b34xXIR4qmzmihcP8G+nY8UEW";
 const std::string kKeyError = "The updater public key is not valid: ";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct ParseFailure {
   std::string json;
   std::string error;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const ParseFailure& c, std::ostream* out) {
+  *out << c.json;
+}
 
 class ManifestParseFailure : public testing::TestWithParam<ParseFailure> {};
 
@@ -87,6 +94,11 @@ struct PickCase {
   std::string url;    // expected on success
   std::string error;  // expected on failure
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const PickCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ManifestPick : public testing::TestWithParam<PickCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace wexen::update {
@@ -11,6 +13,11 @@ struct DateCase {
   std::string text;
   std::string error;  // empty: valid
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const DateCase& c, std::ostream* out) {
+  *out << '"' << c.text << '"';
+}
 
 class Rfc3339 : public testing::TestWithParam<DateCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@ struct ParseCase {
   std::string text;
   std::string error;  // empty: valid, and to_string gives the text back
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << '"' << c.text << '"';
+}
 
 class SemVerParse : public testing::TestWithParam<ParseCase> {};
 

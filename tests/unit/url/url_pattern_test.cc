@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@ struct MatchCase {
   std::string url;
   bool matches;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << c.pattern << " against " << c.url;
+}
 
 class UrlPatternMatch : public testing::TestWithParam<MatchCase> {};
 
@@ -137,6 +144,11 @@ struct RefusalCase {
   std::string message;
 };
 
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.pattern;
+}
+
 class UrlPatternRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(UrlPatternRefusal, GivesMessage) {
@@ -173,6 +185,11 @@ struct EquivalenceCase {
   std::string pattern;
   std::vector<std::string> texts;
 };
+
+// Shows the case by its text in test listings and failure messages.
+void PrintTo(const EquivalenceCase& c, std::ostream* out) {
+  *out << c.pattern;
+}
 
 class MatcherAgreesWithRegularExpression : public testing::TestWithParam<EquivalenceCase> {};
 

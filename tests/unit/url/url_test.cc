@@ -330,7 +330,7 @@ struct OverrideCase {
 };
 
 void PrintTo(const OverrideCase& c, std::ostream* os) {
-  *os << '"' << c.start << "\" with \"" << c.input << '"';
+  *os << '"' << c.start << "\" with \"" << c.input << "\" from state " << static_cast<int>(c.state);
 }
 
 class StateOverride : public testing::TestWithParam<OverrideCase> {};
