@@ -23,6 +23,7 @@ constexpr std::uint32_t kZip64End = 0x06064b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
 
 // Little-endian field readers over a byte buffer.
 std::uint64_t field(const unsigned char* at, int bytes) {
@@ -193,12 +194,13 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
     const std::uint64_t extra_size = field(&header[30], 2);
     const std::uint64_t comment_size = field(&header[32], 2);
     std::uint64_t offset = field(&header[42], 4);
+    std::uint64_t compressed_size = field(&header[20], 4);
     if (!reader.skip(name_size)) return fail(inconsistent());
     std::vector<unsigned char> extra(extra_size);
     if (!reader.read(extra.data(), extra.size()) || !reader.skip(comment_size)) {
       return fail(inconsistent());
     }
-    if (offset == 0xFFFFFFFF) {
+    if (offset == 0xFFFFFFFF || compressed_size == 0xFFFFFFFF) {
       // The zip64 extra field holds, in this order, only the values whose
       // classic field overflowed: uncompressed size, compressed size, offset.
       bool found = false;
@@ -207,11 +209,18 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
         const std::size_t length = field(&extra[at + 2], 2);
         if (at + 4 + length > extra.size()) break;
         if (id == 0x0001) {
-          std::size_t skip = 0;
-          if (field(&header[24], 4) == 0xFFFFFFFF) skip += 8;
-          if (field(&header[20], 4) == 0xFFFFFFFF) skip += 8;
-          if (skip + 8 > length) return fail(inconsistent());
-          offset = field(&extra[at + 4 + skip], 8);
+          std::size_t next = at + 4;
+          const std::size_t end = at + 4 + length;
+          if (field(&header[24], 4) == 0xFFFFFFFF) next += 8;
+          if (compressed_size == 0xFFFFFFFF) {
+            if (next + 8 > end) return fail(inconsistent());
+            compressed_size = field(&extra[next], 8);
+            next += 8;
+          }
+          if (offset == 0xFFFFFFFF) {
+            if (next + 8 > end) return fail(inconsistent());
+            offset = field(&extra[next], 8);
+          }
           found = true;
           break;
         }
@@ -219,10 +228,19 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
       }
       if (!found) return fail(inconsistent());
     }
-    std::array<unsigned char, 4> signature;
-    if (!file.read_at(offset, signature.data(), signature.size()) ||
-        field(signature.data(), 4) != kLocalHeader) {
+    std::array<unsigned char, kLocalHeaderSize> local;
+    if (!file.read_at(offset, local.data(), 4) || field(local.data(), 4) != kLocalHeader) {
       return fail(bad_local_header());
+    }
+    // An entry's data lies before the directory. Readers that trust the
+    // directory (and each extraction batch reads through a view of the
+    // archive that ends there) would otherwise read records as data.
+    if (!file.read_at(offset, local.data(), local.size())) return fail(inconsistent());
+    const std::uint64_t data_start =
+        offset + kLocalHeaderSize + field(&local[26], 2) + field(&local[28], 2);
+    if (data_start < offset || data_start > directory->offset ||
+        compressed_size > directory->offset - data_start) {
+      return fail(inconsistent());
     }
     layout.records.push_back(
         {record_offset, static_cast<std::uint32_t>(reader.position() - record_offset)});

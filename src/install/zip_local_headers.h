@@ -23,7 +23,9 @@ struct ZipDirectoryLayout {
 // header, as a reader must before it trusts an entry's data offset. libzip
 // only looks at the local header's lengths when it opens an entry, so the
 // signature check is done here. Fails with "invalid Zip archive: Invalid
-// local file header" for the first entry whose header is missing.
+// local file header" for the first entry whose header is missing, and with
+// "invalid Zip archive: Zip archive inconsistent" for the first entry whose
+// data would run into the directory.
 // `entry_count` is the number of entries libzip found; a central directory
 // that disagrees reads as inconsistent. On success, tells where the
 // directory's records are.

@@ -221,6 +221,18 @@ std::vector<ExtractionCase> extraction_cases() {
            },
        .launch = "game.exe",
        .files = {"data/", "data/a.bin", "data/b.bin", "game.exe"}},
+      {.name = "an entry whose data would run into the directory",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+             // The last record is data.bin's; its compressed size field
+             // comes 20 bytes into it.
+             const std::string bytes = read_file(archive);
+             const std::size_t record = bytes.rfind("PK\x01\x02");
+             ASSERT_NE(record, std::string::npos);
+             set_byte(archive, record + 20 + 2, 0x10);  // + 1 MiB
+           },
+       .error = "invalid Zip archive: Zip archive inconsistent"},
       {.name = "a broken local header found through a zip64 field",
        .builder =
            [](const fs::path&, const fs::path& archive) {
