@@ -196,14 +196,16 @@ void E2eWorld::start_x_server() {
   // into /var/lib/xkb/server-0.xkm and deletes it after reading; servers
   // starting together would read or delete each other's file ("Failed to
   // compile keymap"), so each gets an empty folder of its own there, mounted
-  // in the mount namespace that `ip netns exec` makes for it alone.
+  // in the mount namespace that `ip netns exec` makes for it alone (where
+  // that mount is refused, the server still starts, with the old risk).
   options.argv = {"ip",
                   "netns",
                   "exec",
                   netns_,
                   "/bin/sh",
                   "-c",
-                  "mount -t tmpfs -o size=4m,mode=0755 wexen-xkb /var/lib/xkb && exec \"$@\"",
+                  "mount -t tmpfs -o size=4m,mode=0755 wexen-xkb /var/lib/xkb || "
+                  "echo 'keymaps go to the shared /var/lib/xkb' >&2; exec \"$@\"",
                   "sh",
                   "Xvfb",
                   "-displayfd",
