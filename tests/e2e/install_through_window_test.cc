@@ -8,6 +8,7 @@
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
+#include "support/file_contents.h"
 #include "support/wait.h"
 
 namespace wexen::test::e2e {
@@ -76,7 +77,7 @@ TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
   const auto launch = world.wait_report("launch");
   ASSERT_TRUE(launch);
   EXPECT_EQ(*launch, (nlohmann::json{{"ok", true}, {"value", nullptr}}));
-  EXPECT_TRUE(wait_until([&] { return read_text(mark) == "played\n"; }));
+  EXPECT_TRUE(wait_until([&] { return read_file(mark) == "played\n"; }));
   EXPECT_TRUE(std::filesystem::exists(world.data_dir() / "games" / "demo" / "1.0.0" / "run.sh"));
 
   world.serve("store.wexen.example", "/go-uninstall.txt", "go");

@@ -10,6 +10,7 @@
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
+#include "support/file_contents.h"
 #include "support/wait.h"
 
 namespace wexen::test::e2e {
@@ -89,7 +90,7 @@ TEST(Library, InvalidFileStartsEmpty) {
   const auto games = world.wait_report("games");
   ASSERT_TRUE(games) << launcher.report();
   EXPECT_EQ(*games, (nlohmann::json{{"ok", true}, {"value", nlohmann::json::array()}}));
-  EXPECT_EQ(read_text(world.data_dir() / "library.json"), "{ not json");
+  EXPECT_EQ(read_file(world.data_dir() / "library.json"), "{ not json");
 }
 
 TEST(Library, DataFolderThatCannotBeCreatedStopsStartup) {
@@ -133,10 +134,10 @@ TEST(WindowState, SizeAndPositionComeBack) {
     world.run({"xdotool", "windowsize", "--sync", *window, "1100", "700"});
     world.run({"xdotool", "windowmove", "--sync", *window, "40", "30"});
     ASSERT_TRUE(wait_until([&] {
-      const auto saved = nlohmann::json::parse(read_text(state_file), nullptr, false);
+      const auto saved = nlohmann::json::parse(read_file(state_file), nullptr, false);
       return !saved.is_discarded() && saved.contains("main") && saved["main"]["width"] == 1100 &&
              saved["main"]["height"] == 700 && saved["main"]["x"] == 40;
-    })) << read_text(state_file);
+    })) << read_file(state_file);
   }
   LauncherRun launcher(world);
   const auto window = launcher.wait_window();
@@ -151,8 +152,7 @@ TEST(WindowState, SizeAndPositionComeBack) {
 TEST(WindowSize, DefaultAndMinimum) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world(E2eWorld::Options{.window_manager = true});
-  world.serve("store.wexen.example", "/library/index.html",
-              store_page(kLoadedScript));
+  world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
   LauncherRun launcher(world);
   ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
   const auto window = launcher.wait_window();
@@ -171,8 +171,7 @@ TEST(WindowSize, DefaultAndMinimum) {
 TEST(CloseWindow, EndsLauncherAndKeepsPlacement) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world(E2eWorld::Options{.window_manager = true});
-  world.serve("store.wexen.example", "/library/index.html",
-              store_page(kLoadedScript));
+  world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
   LauncherRun launcher(world);
   ASSERT_TRUE(world.wait_report("loaded")) << launcher.report();
   const auto window = launcher.wait_window();
@@ -184,7 +183,7 @@ TEST(CloseWindow, EndsLauncherAndKeepsPlacement) {
   world.run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
   EXPECT_EQ(launcher.process().wait_exit(std::chrono::seconds(60)), 0) << launcher.report();
   const auto saved =
-      nlohmann::json::parse(read_text(world.config_dir() / ".window-state.json"), nullptr, false);
+      nlohmann::json::parse(read_file(world.config_dir() / ".window-state.json"), nullptr, false);
   ASSERT_FALSE(saved.is_discarded());
   EXPECT_EQ(saved["main"]["width"], 1280);
   EXPECT_EQ(saved["main"]["height"], 800);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package_fixture.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace wexen::test::package {
@@ -166,9 +167,9 @@ TEST_F(DebianPackage, IconSizesAreTheProductIconsInTheirThemeFolders) {
                         Case{"256x256", "128x128@2x.png", 256}}) {
     SCOPED_TRACE(c.theme_size);
     const std::string installed =
-        e2e::read_text(root / ("usr/share/icons/hicolor/" + std::string(c.theme_size) + "/apps") /
-                       "example.wexen.store.png");
-    EXPECT_EQ(installed, e2e::read_text(fs::path(WEXEN_SOURCE_DIR) / "icons" / c.source));
+        read_file(root / ("usr/share/icons/hicolor/" + std::string(c.theme_size) + "/apps") /
+                  "example.wexen.store.png");
+    EXPECT_EQ(installed, read_file(fs::path(WEXEN_SOURCE_DIR) / "icons" / c.source));
     EXPECT_EQ(png_size(installed), std::make_pair(c.pixels, c.pixels));
   }
 }
@@ -180,7 +181,7 @@ TEST_F(DebianPackage, DesktopEntryIsValidAndStartsThePackagedProgram) {
   EXPECT_EQ(validation.exit_code, 0) << validation.output;
   EXPECT_EQ(validation.output, "");
 
-  auto keys = desktop_keys(e2e::read_text(entry));
+  auto keys = desktop_keys(read_file(entry));
   const std::map<std::string, std::string> expected = {
       {"Type", "Application"},
       {"Name", "Wexen Store"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "package_fixture.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -185,11 +186,11 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     // namespace of its own: the store is unreachable (the offline page
     // follows), no request leaves the machine, and the single-instance key
     // (an abstract socket, per namespace) meets no other launcher.
-    const std::string entry = e2e::read_text(kDesktopEntry);
+    const std::string entry = read_file(kDesktopEntry);
     const std::vector<std::string> exec = split_words(desktop_entry_value(entry, "Exec"));
     ASSERT_FALSE(exec.empty());
     XServer x(dir / "xvfb.log");
-    ASSERT_FALSE(x.display().empty()) << e2e::read_text(dir / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << read_file(dir / "xvfb.log");
     const fs::path home = dir / "home";
     const fs::path runtime = dir / "runtime";
     fs::create_directories(home);
@@ -232,7 +233,7 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
           return !window.empty() || !launcher->running();
         },
         60s);
-    ASSERT_TRUE(shown && !window.empty()) << e2e::read_text(dir / "launcher.log");
+    ASSERT_TRUE(shown && !window.empty()) << read_file(dir / "launcher.log");
 
     // The desktop matches the window to the menu entry by its class, and
     // shows the icon the window carries.
@@ -246,7 +247,7 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     }
     // Its data went into the test's home.
     EXPECT_TRUE(wait_until([&] { return fs::exists(home / "data" / "example.wexen.store"); }));
-    EXPECT_TRUE(launcher->running()) << e2e::read_text(dir / "launcher.log");
+    EXPECT_TRUE(launcher->running()) << read_file(dir / "launcher.log");
     launcher.reset();
 
     const auto [removal, purge] = installed.remove();

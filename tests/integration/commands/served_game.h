@@ -4,14 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "install/sha256_stream.h"
 #include "support/commands/command_world.h"
+#include "support/file_contents.h"
 #include "support/install/archive_builder.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
@@ -35,11 +34,7 @@ class ServedGames {
     }
     install::info_zip(tree, archive, {"-r"}, members);
     server_.route("/" + name + ".zip", {{"body_file", archive.string()}});
-    std::ifstream in(archive, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    Sha256Stream digest;
-    digest.update(bytes);
-    return digest.finish_hex();
+    return sha256_hex(read_file(archive));
   }
 
   // The address of a served file under the store's download host.

@@ -8,10 +8,10 @@
 #include <cerrno>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -120,7 +120,7 @@ RunResult run_program(const std::vector<std::string>& argv,
     ChildProcess child(options);
     result.exit_code = child.wait_exit(timeout).value_or(-1000);
   }
-  result.output = read_text(dir / "output");
+  result.output = read_file(dir / "output");
   return result;
 }
 
@@ -132,13 +132,6 @@ std::map<std::string, std::string> own_environment() {
     if (at != std::string::npos) env[line.substr(0, at)] = line.substr(at + 1);
   }
   return env;
-}
-
-std::string read_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void write_text(const std::filesystem::path& file, const std::string& text) {

@@ -51,7 +51,6 @@ RunResult run_program(const std::vector<std::string>& argv,
 // The test process's own environment, as a map.
 std::map<std::string, std::string> own_environment();
 
-std::string read_text(const std::filesystem::path& file);
 void write_text(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace wexen::test::e2e

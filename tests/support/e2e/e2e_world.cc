@@ -1,4 +1,5 @@
 #include "support/e2e/e2e_world.h"
+#include "support/file_contents.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -56,7 +57,7 @@ std::string unique_netns_name() {
 // One JSON value a line; a line still being written is skipped.
 std::vector<nlohmann::json> json_lines(const fs::path& file) {
   std::vector<nlohmann::json> result;
-  std::istringstream lines(read_text(file));
+  std::istringstream lines(read_file(file));
   for (std::string line; std::getline(lines, line);) {
     auto entry = nlohmann::json::parse(line, nullptr, false);
     if (!entry.is_discarded()) result.push_back(entry);
@@ -107,7 +108,7 @@ E2eWorld::E2eWorld(const Options& options) {
           std::chrono::seconds(120));
       if (!ready || !window_manager_->running()) {
         throw std::runtime_error("the window manager did not start: " +
-                                 read_text(dir_ / "openbox.log"));
+                                 read_file(dir_ / "openbox.log"));
       }
     }
     start_web_server();
@@ -229,7 +230,7 @@ void E2eWorld::start_x_server() {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
   if (number.empty())
-    throw std::runtime_error("Xvfb did not start: " + read_text(dir_ / "xvfb.log"));
+    throw std::runtime_error("Xvfb did not start: " + read_file(dir_ / "xvfb.log"));
   display_ = ":" + number;
 }
 
@@ -245,9 +246,9 @@ void E2eWorld::start_web_server() {
     throw std::runtime_error("the web server did not start");
   }
   if (!fs::exists(web / "ready")) {
-    throw std::runtime_error("the web server failed: " + read_text(dir_ / "web.log"));
+    throw std::runtime_error("the web server failed: " + read_file(dir_ / "web.log"));
   }
-  http_port_ = nlohmann::json::parse(read_text(web / "ready"))["http_port"].get<int>();
+  http_port_ = nlohmann::json::parse(read_file(web / "ready"))["http_port"].get<int>();
 }
 
 void E2eWorld::serve(const std::string& host, const std::string& path, const std::string& body) {
@@ -266,7 +267,7 @@ bool E2eWorld::has_report(const std::string& name) const {
 std::optional<nlohmann::json> E2eWorld::wait_report(const std::string& name,
                                                     std::chrono::milliseconds timeout) {
   if (!wait_until([&] { return has_report(name); }, timeout)) return std::nullopt;
-  return nlohmann::json::parse(read_text(dir_ / "web" / "reports" / (name + ".json")), nullptr,
+  return nlohmann::json::parse(read_file(dir_ / "web" / "reports" / (name + ".json")), nullptr,
                                false);
 }
 
@@ -280,7 +281,7 @@ std::vector<nlohmann::json> E2eWorld::head_hang_ups() const {
 
 std::vector<std::string> E2eWorld::opened() const {
   std::vector<std::string> result;
-  std::istringstream lines(read_text(dir_ / "opened.txt"));
+  std::istringstream lines(read_file(dir_ / "opened.txt"));
   for (std::string line; std::getline(lines, line);) result.push_back(line);
   return result;
 }
@@ -353,8 +354,8 @@ bool E2eWorld::screenshot(const fs::path& png) const {
 
 std::string E2eWorld::diagnostics() const {
   return "\n[X server " + std::string(x_server_ && x_server_->running() ? "running" : "gone") +
-         " on " + display_ + "] " + read_text(dir_ / "xvfb.log") + "\n[web server] " +
-         read_text(dir_ / "web.log");
+         " on " + display_ + "] " + read_file(dir_ / "xvfb.log") + "\n[web server] " +
+         read_file(dir_ / "web.log");
 }
 
 std::string store_page(const std::string& script) {

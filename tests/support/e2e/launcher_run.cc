@@ -1,4 +1,5 @@
 #include "support/e2e/launcher_run.h"
+#include "support/file_contents.h"
 
 #include <atomic>
 
@@ -29,7 +30,7 @@ LauncherRun::~LauncherRun() {
 }
 
 std::string LauncherRun::output() const {
-  return read_text(output_);
+  return read_file(output_);
 }
 
 std::string LauncherRun::report() const {

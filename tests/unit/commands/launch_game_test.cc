@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/commands/command_world.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -14,6 +15,7 @@ namespace wexen {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 using test::commands::CommandWorld;
 using test::commands::library_record;
 
@@ -31,11 +33,6 @@ constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 // A script that leaves `marker` behind when it runs.
 std::string marker_script(const fs::path& marker) {
   return "#!/bin/sh\necho started > '" + marker.string() + "'\n";
-}
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The places one case lays out: the game's install folder (not yet made)
@@ -158,7 +155,7 @@ TEST(LaunchGame, EachRefusalByItsRealCause) {
     const Places places{world.install_dir("g"), root / "outside", root / "marker"};
     const std::string launch = c.arrange(places);
     world.load({library_record(world.data_dir(), "g", launch)});
-    const std::string file_before = read_text(world.data_dir() / "library.json");
+    const std::string file_before = read_file(world.data_dir() / "library.json");
 
     auto answer = world.call("launch_game", {{"gameId", "g"}});
 
@@ -166,7 +163,7 @@ TEST(LaunchGame, EachRefusalByItsRealCause) {
     EXPECT_EQ(answer.error(), c.error);
     // Nothing was started, so nothing was recorded either.
     EXPECT_EQ(world.app.shared->library.games.at("g").last_played, std::nullopt);
-    EXPECT_EQ(read_text(world.data_dir() / "library.json"), file_before);
+    EXPECT_EQ(read_file(world.data_dir() / "library.json"), file_before);
     EXPECT_FALSE(fs::exists(places.marker));
   }
 }

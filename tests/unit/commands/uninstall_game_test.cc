@@ -8,6 +8,7 @@
 #include "library/library_writer.h"
 #include "support/commands/command_world.h"
 #include "support/commands/immutable_attribute.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace wexen {
@@ -15,13 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+using test::read_file;
 using test::commands::CommandWorld;
 using test::commands::library_record;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A registry entry for the game in `phase`, as an install job would leave
 // it; no task runs behind it.
@@ -128,7 +125,7 @@ TEST_F(UninstallGameTest, ValidIdThatIsNotInstalled) {
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(*answer, nullptr);
   EXPECT_FALSE(fs::exists(game_dir("ghost")));
-  EXPECT_EQ(read_text(world_->data_dir() / "library.json"), library_text(shared().library.games));
+  EXPECT_EQ(read_file(world_->data_dir() / "library.json"), library_text(shared().library.games));
   EXPECT_EQ(shared().library.games.size(), 2u);
 }
 
@@ -180,7 +177,7 @@ TEST_F(UninstallGameTest, LibraryFileThatCannotBeWritten) {
   if (root.path().empty()) GTEST_SKIP() << "no filesystem here keeps chattr +i: " << root.why_not();
   install_two(root.path() / "data");
   put_job(shared(), "g", InstallPhase::done);
-  const std::string file_before = read_text(world_->data_dir() / "library.json");
+  const std::string file_before = read_file(world_->data_dir() / "library.json");
   const test::commands::ImmutableAttribute immutable(world_->data_dir());
   if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
 
@@ -190,7 +187,7 @@ TEST_F(UninstallGameTest, LibraryFileThatCannotBeWritten) {
   EXPECT_EQ(answer.error(), "Operation not permitted (os error 1)");
   EXPECT_FALSE(fs::exists(game_dir("g")));
   EXPECT_FALSE(shared().library.games.contains("g"));
-  EXPECT_EQ(read_text(world_->data_dir() / "library.json"), file_before);
+  EXPECT_EQ(read_file(world_->data_dir() / "library.json"), file_before);
   EXPECT_EQ(status("g").size(), 1u);
 }
 

@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include "library/library_reader.h"
 #include "library/library_writer.h"
+#include "support/file_contents.h"
 #include "support/library/sample_games.h"
 
 namespace wexen {
 namespace {
 
 std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(WEXEN_SOURCE_DIR) + "/tests/unit/library/fixtures/" + name,
-                   std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test::read_file(std::filesystem::path(WEXEN_SOURCE_DIR) / "tests/unit/library/fixtures" /
+                         name);
 }
 
 TEST(LibraryText, MatchesTheGoldenFileByteForByte) {
