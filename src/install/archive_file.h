@@ -31,6 +31,9 @@ class ArchiveFile {
   // small reads that would otherwise throw away what is buffered.
   Result<std::size_t> read_uncached(std::uint64_t offset, std::span<char> out);
 
+  // The file's length in bytes; 0 when it cannot be told.
+  std::uint64_t size() const;
+
   // The system's error number of the last failed read, for readers that
   // pass failures on as numbers.
   int last_error_number() const { return last_error_number_; }
@@ -38,7 +41,7 @@ class ArchiveFile {
  private:
   explicit ArchiveFile(int fd);
   int fd_;
-  std::vector<char> ahead_;
+  std::vector<char> ahead_;  // allocated by the first read that uses it
   std::uint64_t ahead_offset_ = 0;
   std::size_t ahead_size_ = 0;
   int last_error_number_ = 0;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
   return ArchiveFile(fd);
 }
 
-ArchiveFile::ArchiveFile(int fd) : fd_(fd), ahead_(kReadAhead) {}
+ArchiveFile::ArchiveFile(int fd) : fd_(fd) {}
 
 ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -33,6 +34,11 @@ ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
 
 ArchiveFile::~ArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint64_t ArchiveFile::size() const {
+  struct stat info {};
+  return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 Result<std::size_t> ArchiveFile::read_uncached(std::uint64_t offset, std::span<char> out) {
@@ -52,7 +58,8 @@ Result<std::size_t> ArchiveFile::read_uncached(std::uint64_t offset, std::span<c
 }
 
 Result<std::size_t> ArchiveFile::read(std::uint64_t offset, std::span<char> out) {
-  if (out.size() >= ahead_.size()) return read_uncached(offset, out);
+  if (out.size() >= kReadAhead) return read_uncached(offset, out);
+  if (ahead_.empty()) ahead_.resize(kReadAhead);
   std::size_t done = 0;
   while (done < out.size()) {
     const std::uint64_t at = offset + done;

@@ -1,16 +1,12 @@
 #include "install/zip_local_headers.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "install/archive_file.h"
 
 namespace wexen {
 namespace {
@@ -39,58 +35,30 @@ std::string bad_local_header() {
   return "invalid Zip archive: Invalid local file header";
 }
 
-class File {
- public:
-  explicit File(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+// A failed read counts as a short one: every caller reports either as a
+// damaged archive.
+std::size_t read_some(ArchiveFile& file, std::uint64_t offset, unsigned char* out,
+                      std::size_t size) {
+  return file.read_uncached(offset, {reinterpret_cast<char*>(out), size}).value_or(0);
+}
 
-  bool is_open() const { return fd_ >= 0; }
-
-  // Reads up to `size` bytes at `offset`, stopping early only at the end of
-  // the file or on an error; returns how many arrived.
-  std::size_t read_some(std::uint64_t offset, unsigned char* buffer, std::size_t size) const {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t got =
-          ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  }
-
-  // Reads exactly `size` bytes at `offset`.
-  bool read_at(std::uint64_t offset, unsigned char* buffer, std::size_t size) const {
-    return read_some(offset, buffer, size) == size;
-  }
-
-  std::uint64_t size() const {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-  }
-
- private:
-  int fd_;
-};
+// Reads exactly `size` bytes at `offset`.
+bool read_at(ArchiveFile& file, std::uint64_t offset, unsigned char* out, std::size_t size) {
+  return read_some(file, offset, out, size) == size;
+}
 
 // Reads the central directory front to back through a small window, so that
 // an archive with a huge directory costs no more memory than one with a
 // small one.
 class SequentialReader {
  public:
-  SequentialReader(const File& file, std::uint64_t offset) : file_(file), offset_(offset) {}
+  SequentialReader(ArchiveFile& file, std::uint64_t offset) : file_(file), offset_(offset) {}
 
   bool read(unsigned char* out, std::size_t size) {
     while (size > 0) {
       if (position_ == filled_) {
         // Fill as much as the file holds; a short read near the end is fine.
-        const std::size_t got = file_.read_some(offset_, window_.data(), window_.size());
+        const std::size_t got = read_some(file_, offset_, window_.data(), window_.size());
         if (got == 0) return false;
         offset_ += got;
         filled_ = got;
@@ -119,7 +87,7 @@ class SequentialReader {
   }
 
  private:
-  const File& file_;
+  ArchiveFile& file_;
   std::uint64_t offset_;
   std::array<unsigned char, 64 * 1024> window_{};
   std::size_t filled_ = 0;
@@ -133,14 +101,14 @@ struct CentralDirectory {
 
 // Finds the end-of-central-directory record (and its zip64 form when the
 // classic fields overflow) in the archive's tail.
-Result<CentralDirectory> locate_central_directory(const File& file) {
+Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
   const std::uint64_t size = file.size();
   if (size < kEndRecordSize) return fail(inconsistent());
   const std::size_t tail_size =
       static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndRecordSize + kMaxCommentSize));
   std::vector<unsigned char> tail(tail_size);
   const std::uint64_t tail_offset = size - tail_size;
-  if (!file.read_at(tail_offset, tail.data(), tail_size)) return fail(inconsistent());
+  if (!read_at(file, tail_offset, tail.data(), tail_size)) return fail(inconsistent());
   // The last record whose comment runs exactly to the end of the file.
   std::optional<std::size_t> end_at;
   for (std::size_t at = tail_size - kEndRecordSize + 1; at-- > 0;) {
@@ -158,10 +126,10 @@ Result<CentralDirectory> locate_central_directory(const File& file) {
   const std::uint64_t end_offset = tail_offset + *end_at;
   if (end_offset >= 20) {
     std::array<unsigned char, 20> locator;
-    if (file.read_at(end_offset - 20, locator.data(), locator.size()) &&
+    if (read_at(file, end_offset - 20, locator.data(), locator.size()) &&
         field(locator.data(), 4) == kZip64EndLocator) {
       std::array<unsigned char, 56> record;
-      if (!file.read_at(field(&locator[8], 8), record.data(), record.size()) ||
+      if (!read_at(file, field(&locator[8], 8), record.data(), record.size()) ||
           field(record.data(), 4) != kZip64End) {
         return fail(inconsistent());
       }
@@ -175,8 +143,9 @@ Result<CentralDirectory> locate_central_directory(const File& file) {
 
 Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
                                                std::uint64_t entry_count) {
-  const File file(archive);
-  if (!file.is_open()) return fail(platform::last_os_error_text());
+  auto opened = ArchiveFile::open(archive);
+  if (!opened) return fail(opened.error());
+  ArchiveFile& file = *opened;
   const auto directory = locate_central_directory(file);
   if (!directory) return fail(directory.error());
   if (directory->entries != entry_count) return fail(inconsistent());
@@ -229,13 +198,13 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
       if (!found) return fail(inconsistent());
     }
     std::array<unsigned char, kLocalHeaderSize> local;
-    if (!file.read_at(offset, local.data(), 4) || field(local.data(), 4) != kLocalHeader) {
+    if (!read_at(file, offset, local.data(), 4) || field(local.data(), 4) != kLocalHeader) {
       return fail(bad_local_header());
     }
     // An entry's data lies before the directory. Readers that trust the
     // directory (and each extraction batch reads through a view of the
     // archive that ends there) would otherwise read records as data.
-    if (!file.read_at(offset, local.data(), local.size())) return fail(inconsistent());
+    if (!read_at(file, offset, local.data(), local.size())) return fail(inconsistent());
     const std::uint64_t data_start =
         offset + kLocalHeaderSize + field(&local[26], 2) + field(&local[28], 2);
     if (data_start < offset || data_start > directory->offset ||
