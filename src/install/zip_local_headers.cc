@@ -197,14 +197,15 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
       }
       if (!found) return fail(inconsistent());
     }
+    // One read for the header's fixed part: its signature first, then the
+    // lengths that say where the data starts. An entry's data lies before
+    // the directory; readers that trust the directory (and each extraction
+    // batch reads through a view of the archive that ends there) would
+    // otherwise read records as data.
     std::array<unsigned char, kLocalHeaderSize> local;
-    if (!read_at(file, offset, local.data(), 4) || field(local.data(), 4) != kLocalHeader) {
-      return fail(bad_local_header());
-    }
-    // An entry's data lies before the directory. Readers that trust the
-    // directory (and each extraction batch reads through a view of the
-    // archive that ends there) would otherwise read records as data.
-    if (!read_at(file, offset, local.data(), local.size())) return fail(inconsistent());
+    const std::size_t got = read_some(file, offset, local.data(), local.size());
+    if (got < 4 || field(local.data(), 4) != kLocalHeader) return fail(bad_local_header());
+    if (got < local.size()) return fail(inconsistent());
     const std::uint64_t data_start =
         offset + kLocalHeaderSize + field(&local[26], 2) + field(&local[28], 2);
     if (data_start < offset || data_start > directory->offset ||
