@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace wexen {
 namespace {
@@ -55,6 +57,14 @@ void put_end_records(std::string& out, std::uint64_t offset, std::uint64_t size,
 // The archive as the source shows it: the file's bytes before `prefix`,
 // then `tail`.
 struct SubsetView {
+  SubsetView(ArchiveFile& file, std::uint64_t prefix, std::string tail)
+      : file(&file), prefix(prefix), tail(std::move(tail)) {
+    zip_error_init(&error);
+  }
+  ~SubsetView() { zip_error_fini(&error); }
+  SubsetView(const SubsetView&) = delete;
+  SubsetView& operator=(const SubsetView&) = delete;
+
   ArchiveFile* file;
   std::uint64_t prefix;
   std::string tail;
@@ -108,7 +118,6 @@ zip_int64_t subset_callback(void* state, void* data, zip_uint64_t length,
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&view->error, data, length);
     case ZIP_SOURCE_FREE:
-      zip_error_fini(&view->error);
       delete view;
       return 0;
     case ZIP_SOURCE_SEEK: {
@@ -134,29 +143,25 @@ zip_int64_t subset_callback(void* state, void* data, zip_uint64_t length,
 
 Result<zip_source*> make_subset_source(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                        std::span<const std::uint64_t> indexes) {
-  auto* view = new SubsetView{&file, layout.offset, {}, 0, {}};
-  zip_error_init(&view->error);
-  auto give_up = [&](std::string message) {
-    zip_error_fini(&view->error);
-    delete view;
-    return fail(std::move(message));
-  };
+  std::string tail;
   for (const std::uint64_t index : indexes) {
-    if (index >= layout.records.size()) return give_up("specified file not found in archive");
+    if (index >= layout.records.size()) return fail("specified file not found in archive");
     const ZipDirectoryLayout::Record& record = layout.records[index];
-    const std::size_t at = view->tail.size();
-    view->tail.resize(at + record.size);
-    const auto got = file.read_uncached(record.offset, {view->tail.data() + at, record.size});
-    if (!got) return give_up(got.error());
+    const std::size_t at = tail.size();
+    tail.resize(at + record.size);
+    const auto got = file.read_uncached(record.offset, {tail.data() + at, record.size});
+    if (!got) return fail(got.error());
     // The layout was read from this file a moment ago.
-    if (*got != record.size) return give_up("invalid Zip archive: Zip archive inconsistent");
+    if (*got != record.size) return fail("invalid Zip archive: Zip archive inconsistent");
   }
-  put_end_records(view->tail, layout.offset, view->tail.size(), indexes.size());
+  put_end_records(tail, layout.offset, tail.size(), indexes.size());
+  auto view = std::make_unique<SubsetView>(file, layout.offset, std::move(tail));
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(subset_callback, view, &error);
+  zip_source_t* source = zip_source_function_create(subset_callback, view.get(), &error);
   zip_error_fini(&error);
-  if (!source) return give_up("out of memory");
+  if (!source) return fail("out of memory");
+  view.release();  // the source owns it now and frees it on ZIP_SOURCE_FREE
   return source;
 }
 
