@@ -12,7 +12,7 @@ if ! command -v clang++-19 >/dev/null; then
 fi
 cmake -S . -B build-fuzz -DWEXEN_FUZZ=ON -DWEXEN_SHELL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "$target"
+cmake --build build-fuzz -j"$(bash scripts/cpus.sh)" --target "$target"
 corpus=fuzz/corpus/$target
 mkdir -p "$corpus"
 seeds=()

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
 build=${WEXEN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_install_download >/dev/null
+cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_install_download >/dev/null
 downloader=$(realpath "$build/bench/install/bench_install_download")
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

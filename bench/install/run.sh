@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
 build=${WEXEN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_install_extract >/dev/null
+cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_install_extract >/dev/null
 extractor=$(realpath "$build/bench/install/bench_install_extract")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-install-XXXXXX")

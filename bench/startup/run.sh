@@ -6,5 +6,5 @@ cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
 build=${WEXEN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_startup
+cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_startup
 exec "$build"/bench/startup/bench_startup
