@@ -13,14 +13,13 @@ function(wexen_area name)
   foreach(other IN LISTS WEXEN_OTHER_PLATFORM_SUFFIXES)
     list(FILTER sources EXCLUDE REGEX "_${other}\\.cc$")
   endforeach()
-  # An area whose sibling has not been written yet is left out of the link
-  # rather than failing the configure step.
-  set(depends)
+  # A misspelt or not yet defined area would otherwise link as a plain
+  # library name and fail much later, or not at all.
+  set(depends ${A_DEPENDS})
   foreach(dep IN LISTS A_DEPENDS)
     if(dep MATCHES "^wexen_" AND NOT TARGET ${dep})
-      continue()
+      message(FATAL_ERROR "wexen_${name} depends on ${dep}, which is not a target (yet)")
     endif()
-    list(APPEND depends ${dep})
   endforeach()
   if(NOT sources)
     add_library(wexen_${name} INTERFACE)

@@ -11,11 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto games = wexen::parse_library(bytes);
+  const auto games = wexen::library::parse_library(bytes);
   if (!games) return 0;
-  const std::string text = wexen::library_text(*games);
-  const auto again = wexen::parse_library(text);
+  const std::string text = wexen::library::library_text(*games);
+  const auto again = wexen::library::parse_library(text);
   if (!again || *again != *games) __builtin_trap();
-  if (wexen::library_text(*again) != text) __builtin_trap();
+  if (wexen::library::library_text(*again) != text) __builtin_trap();
   return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 
 // What reading an entry gives: its bytes (at most a few MiB, so that a
 // small input claiming a huge entry stays quick) or the failure's message.
-std::string read_entry(const wexen::ZipArchive& archive, std::uint64_t index) {
+std::string read_entry(const wexen::install::ZipArchive& archive, std::uint64_t index) {
   auto stream = archive.open_entry(index);
   if (!stream) return "failed: " + stream.error();
   std::string bytes;
@@ -32,7 +32,7 @@ std::string read_entry(const wexen::ZipArchive& archive, std::uint64_t index) {
   return "read: " + bytes;
 }
 
-std::string facts(const wexen::ZipArchive& archive, std::uint64_t index) {
+std::string facts(const wexen::install::ZipArchive& archive, std::uint64_t index) {
   const auto info = archive.entry(index);
   if (!info) return "failed: " + info.error();
   return info->name + '\0' + std::to_string(info->size) + '\0' + std::to_string(info->method) +
@@ -50,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  auto full = wexen::ZipArchive::open(path);
+  auto full = wexen::install::ZipArchive::open(path);
   if (full) {
     const std::uint64_t count = full->entry_count();
-    const auto layout = wexen::check_local_headers(path, count);
-    auto file = wexen::ArchiveFile::open(path);
+    const auto layout = wexen::install::check_local_headers(path, count);
+    auto file = wexen::install::ArchiveFile::open(path);
     if (layout && file) {
       for (std::uint64_t index = 0; index < count && index < 16; ++index) {
         const std::uint64_t indexes[] = {index};
-        auto view = wexen::ZipArchive::open_subset(*file, *layout, indexes);
+        auto view = wexen::install::ZipArchive::open_subset(*file, *layout, indexes);
         if (!view) __builtin_trap();
         if (view->entry_count() != 1) __builtin_trap();
         if (facts(*view, 0) != facts(*full, index)) __builtin_trap();

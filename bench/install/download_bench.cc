@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "invalid address\n");
     return 2;
   }
-  wexen::InstallRequest request;
+  wexen::install::InstallRequest request;
   request.game_id = "bench";
   request.version = "1";
   request.url = *address;
 
-  wexen::DownloadOptions options;
+  wexen::install::DownloadOptions options;
   options.ca_file = argv[3];
   const std::string mapping = argv[4];
   const auto equals = mapping.find('=');
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::filesystem::path> temp_file;
-  const auto result = wexen::download_archive(
+  const auto result = wexen::install::download_archive(
       argv[2], request, cancel, [](std::uint64_t, std::uint64_t) {}, wexen::Settings{}, options,
       temp_file);
   if (!result) {

@@ -33,17 +33,18 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_install_extract <archive> <games folder> [workers]\n";
     return 2;
   }
-  wexen::InstallRequest request;
+  wexen::install::InstallRequest request;
   request.game_id = "bench-game";
   request.slug = "bench-game";
   request.title = "Bench Game";
   request.version = "1.0.0";
   request.url = *wexen::url::parse("https://cdn.wexen.example/bench.zip");
   const auto cancel = std::make_shared<std::atomic<bool>>(false);
-  const wexen::ProgressReporter ignore = [](wexen::InstallPhase, std::uint64_t, std::uint64_t) {};
+  const wexen::install::ProgressReporter ignore = [](wexen::install::InstallPhase, std::uint64_t,
+                                                     std::uint64_t) {};
   const unsigned workers = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
-  const auto result = wexen::verify_and_extract(argv[2], request, argv[1], "", cancel, ignore,
-                                                {.workers = workers});
+  const auto result = wexen::install::verify_and_extract(argv[2], request, argv[1], "", cancel,
+                                                         ignore, {.workers = workers});
   if (!result) {
     std::cerr << "extraction failed: " << result.error() << "\n";
     return 1;

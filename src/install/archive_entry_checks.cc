@@ -2,7 +2,7 @@
 
 #include "install/path_segments.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::string_view kSeparators = "/\\";
@@ -47,4 +47,4 @@ bool is_unsafe_link_target(std::string_view entry_name, std::string_view target)
   return !stays_inside(split_path(target, kSeparators), depth);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace wexen {
+namespace wexen::install {
 
 // Whether an archive entry's name could write outside the folder it is
 // unpacked into: a NUL, a drive or UNC prefix, a leading separator, or a ".."
@@ -15,4 +15,4 @@ bool is_unsafe_entry_name(std::string_view name);
 // prefixed, or climbing above the top from the folder that holds the link.
 bool is_unsafe_link_target(std::string_view entry_name, std::string_view target);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // One extraction worker's reader of the archive file: its own descriptor,
 // reads at an offset (no shared position), and a read-ahead buffer so that
@@ -47,4 +47,4 @@ class ArchiveFile {
   int last_error_number_ = 0;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

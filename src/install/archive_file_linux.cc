@@ -10,7 +10,7 @@
 #include "install/archive_file.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::size_t kReadAhead = 256 * 1024;
@@ -78,4 +78,4 @@ Result<std::size_t> ArchiveFile::read(std::uint64_t offset, std::span<char> out)
   return done;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

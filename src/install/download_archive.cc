@@ -9,7 +9,7 @@
 #include "net/http_status.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -138,4 +138,4 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
   return DownloadedArchive{.file = path, .sha256 = std::move(*digest)};
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -14,7 +14,7 @@
 #include "install/install_job.h"
 #include "install/install_request.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // How downloads reach their servers. Production uses the defaults; tests
 // shorten the timeouts, trust their own CA and send the download hosts to a
@@ -55,4 +55,4 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
                                            const Settings& settings, const DownloadOptions& options,
                                            std::optional<std::filesystem::path>& temp_file);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -2,7 +2,7 @@
 
 #include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 bool is_kept(char32_t c) {
@@ -33,4 +33,4 @@ std::string download_file_name(const url::Url& url) {
   return download_file_name(segments.back());
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -5,7 +5,7 @@
 
 #include "url/url.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // The file name under which a download that is not a ZIP archive is stored:
 // the last segment of the address's path as written (percent escapes kept),
@@ -14,4 +14,4 @@ namespace wexen {
 std::string download_file_name(std::string_view url_path);
 std::string download_file_name(const url::Url& url);
 
-}  // namespace wexen
+}  // namespace wexen::install

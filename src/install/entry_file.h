@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // A file being written from an archive entry. Creation never follows a
 // symbolic link and replaces whatever file had the name before. Failures
@@ -30,4 +30,4 @@ class EntryFile {
   int fd_;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -8,7 +8,7 @@
 #include "install/entry_file.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 
 Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned executable_bits) {
   const mode_t mode = 0644 | (executable_bits & 0111);
@@ -54,4 +54,4 @@ Status EntryFile::close() {
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

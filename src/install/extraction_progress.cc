@@ -5,14 +5,14 @@
 #include "install/download_archive.h"
 #include "install/job_registry.h"
 
-namespace wexen {
+namespace wexen::install {
 
-ProgressReporter make_extraction_reporter(std::shared_ptr<Shared> shared,
+ProgressReporter make_extraction_reporter(std::shared_ptr<JobRegistry> jobs,
                                           std::shared_ptr<EventSink> events, std::string game_id) {
   using Clock = std::chrono::steady_clock;
   // Shared by every copy of the reporter, so that copies throttle together.
   auto last_report = std::make_shared<Clock::time_point>(Clock::now());
-  return [shared = std::move(shared), events = std::move(events), game_id = std::move(game_id),
+  return [jobs = std::move(jobs), events = std::move(events), game_id = std::move(game_id),
           last_report](InstallPhase phase, std::uint64_t received, std::uint64_t total) {
     const auto now = Clock::now();
     if (phase == InstallPhase::extracting && received < total &&
@@ -20,7 +20,7 @@ ProgressReporter make_extraction_reporter(std::shared_ptr<Shared> shared,
       return;
     }
     *last_report = now;
-    update_job(*shared, events.get(), game_id, [&](InstallProgress& progress) {
+    update_job(*jobs, events.get(), game_id, [&](InstallProgress& progress) {
       progress.phase = phase;
       progress.received = received;
       progress.total = total;
@@ -28,4 +28,4 @@ ProgressReporter make_extraction_reporter(std::shared_ptr<Shared> shared,
   };
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

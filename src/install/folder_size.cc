@@ -1,6 +1,6 @@
 #include "install/folder_size.h"
 
-namespace wexen {
+namespace wexen::install {
 
 std::uint64_t folder_size(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
@@ -26,4 +26,4 @@ std::uint64_t folder_size(const std::filesystem::path& path) {
   return total;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

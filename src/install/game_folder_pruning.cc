@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-namespace wexen {
+namespace wexen::install {
 
 void prune_game_folder(const std::filesystem::path& game_folder, std::string_view keep) {
   namespace fs = std::filesystem;
@@ -24,4 +24,4 @@ void prune_game_folder(const std::filesystem::path& game_folder, std::string_vie
   }
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

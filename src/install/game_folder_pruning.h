@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace wexen {
+namespace wexen::install {
 
 // Removes every entry of the game folder whose name differs from `keep`
 // (earlier versions, a leftover staging folder): folders with their
@@ -11,4 +11,4 @@ namespace wexen {
 // Failures are ignored; a leftover is harmless and goes next time.
 void prune_game_folder(const std::filesystem::path& game_folder, std::string_view keep);
 
-}  // namespace wexen
+}  // namespace wexen::install

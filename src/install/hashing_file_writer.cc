@@ -11,7 +11,7 @@
 #include "install/sha256_stream.h"
 #include "install/temp_file_writer.h"
 
-namespace wexen {
+namespace wexen::install {
 
 using Block = std::vector<char>;
 
@@ -125,4 +125,4 @@ Result<std::string> HashingFileWriter::finish() {
   return state_->sha256.finish_hex();
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Writes a download into its temporary file through large blocks, so that a
 // stream of small network pieces becomes few large writes, and computes the
@@ -43,4 +43,4 @@ class HashingFileWriter {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

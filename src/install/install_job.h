@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace wexen {
+namespace wexen::install {
 
 enum class InstallPhase { downloading, verifying, extracting, done, error, cancelled };
 
@@ -37,4 +37,4 @@ struct JobRegistry {
   std::map<std::string, InstallJob> jobs;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -1,6 +1,6 @@
 #include "install/install_progress_json.h"
 
-namespace wexen {
+namespace wexen::install {
 
 std::string_view phase_name(InstallPhase phase) {
   switch (phase) {
@@ -41,4 +41,4 @@ std::string install_progress_json(const InstallProgress& progress) {
                                                nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -7,7 +7,7 @@
 
 #include "install/install_job.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // The phase as pages see it: "downloading", "verifying", "extracting",
 // "done", "error", "cancelled".
@@ -23,4 +23,4 @@ nlohmann::ordered_json install_progress_value(const InstallProgress& progress);
 // The compact JSON text of that value: the "install-progress" payload.
 std::string install_progress_json(const InstallProgress& progress);
 
-}  // namespace wexen
+}  // namespace wexen::install

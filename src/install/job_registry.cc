@@ -7,11 +7,11 @@
 
 #include "install/install_progress_json.h"
 
-namespace wexen {
+namespace wexen::install {
 
-Result<CancelFlag> register_job(Shared& shared, const InstallRequest& request) {
-  std::lock_guard lock(shared.jobs.mutex);
-  auto& jobs = shared.jobs.jobs;
+Result<CancelFlag> register_job(JobRegistry& registry, const InstallRequest& request) {
+  std::lock_guard lock(registry.mutex);
+  auto& jobs = registry.jobs;
   if (const auto it = jobs.find(request.game_id);
       it != jobs.end() && is_active(it->second.progress.phase)) {
     return fail("This game is already being installed");
@@ -26,46 +26,45 @@ Result<CancelFlag> register_job(Shared& shared, const InstallRequest& request) {
   return cancel;
 }
 
-void cancel_install(Shared& shared, std::string_view game_id) {
-  std::lock_guard lock(shared.jobs.mutex);
-  if (const auto it = shared.jobs.jobs.find(std::string(game_id)); it != shared.jobs.jobs.end()) {
+void cancel_install(JobRegistry& registry, std::string_view game_id) {
+  std::lock_guard lock(registry.mutex);
+  if (const auto it = registry.jobs.find(std::string(game_id)); it != registry.jobs.end()) {
     it->second.cancel->store(true);
   }
 }
 
-std::vector<InstallProgress> install_status(Shared& shared,
+std::vector<InstallProgress> install_status(JobRegistry& registry,
                                             std::optional<std::string_view> game_id) {
-  std::lock_guard lock(shared.jobs.mutex);
+  std::lock_guard lock(registry.mutex);
   std::vector<InstallProgress> list;
   if (game_id) {
-    if (const auto it = shared.jobs.jobs.find(std::string(*game_id));
-        it != shared.jobs.jobs.end()) {
+    if (const auto it = registry.jobs.find(std::string(*game_id)); it != registry.jobs.end()) {
       list.push_back(it->second.progress);
     }
     return list;
   }
-  for (const auto& [id, job] : shared.jobs.jobs) list.push_back(job.progress);
+  for (const auto& [id, job] : registry.jobs) list.push_back(job.progress);
   return list;
 }
 
-bool has_active_install(Shared& shared, std::string_view game_id) {
-  std::lock_guard lock(shared.jobs.mutex);
-  const auto it = shared.jobs.jobs.find(std::string(game_id));
-  return it != shared.jobs.jobs.end() && is_active(it->second.progress.phase);
+bool has_active_install(JobRegistry& registry, std::string_view game_id) {
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.jobs.find(std::string(game_id));
+  return it != registry.jobs.end() && is_active(it->second.progress.phase);
 }
 
-void remove_install_entry(Shared& shared, std::string_view game_id) {
-  std::lock_guard lock(shared.jobs.mutex);
-  shared.jobs.jobs.erase(std::string(game_id));
+void remove_install_entry(JobRegistry& registry, std::string_view game_id) {
+  std::lock_guard lock(registry.mutex);
+  registry.jobs.erase(std::string(game_id));
 }
 
-void update_job(Shared& shared, EventSink* events, std::string_view game_id,
+void update_job(JobRegistry& registry, EventSink* events, std::string_view game_id,
                 const std::function<void(InstallProgress&)>& change) {
   InstallProgress copy;
   {
-    std::lock_guard lock(shared.jobs.mutex);
-    const auto it = shared.jobs.jobs.find(std::string(game_id));
-    if (it == shared.jobs.jobs.end()) return;
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.jobs.find(std::string(game_id));
+    if (it == registry.jobs.end()) return;
     change(it->second.progress);
     copy = it->second.progress;
   }
@@ -77,4 +76,4 @@ void update_job(Shared& shared, EventSink* events, std::string_view game_id,
   }
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -6,7 +6,7 @@
 #include "install/list_folder.h"
 #include "install/path_segments.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 // Lower-cases ASCII letters only. For the suffix tests below this matches
@@ -58,4 +58,4 @@ std::optional<std::string> choose_launch_path(const std::filesystem::path& conte
   return automatic_path(content);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

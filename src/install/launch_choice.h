@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace wexen {
+namespace wexen::install {
 
 // The program to start in an unpacked game, relative to `content` (plain
 // names joined by "/"): the store's hint when it names something that is
@@ -14,4 +14,4 @@ namespace wexen {
 std::optional<std::string> choose_launch_path(const std::filesystem::path& content,
                                               const std::optional<std::string>& hint);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 
 #include "install/path_segments.h"
 
-namespace wexen {
+namespace wexen::install {
 
 Result<std::string> normalize_launch_path(std::string_view text) {
   const auto invalid = [] { return fail("Invalid launch path"); };
@@ -28,4 +28,4 @@ Result<std::string> normalize_launch_path(std::string_view text) {
   return joined;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -5,11 +5,11 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Brings a launch path (relative to an install folder) to its one form: plain
 // names joined by "/". Anything that could point outside the install folder,
 // or name nothing, fails with "Invalid launch path".
 Result<std::string> normalize_launch_path(std::string_view text);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 
 #include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::install {
 
 std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
@@ -26,4 +26,4 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
   return entries;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace wexen {
+namespace wexen::install {
 
 struct FolderEntry {
   std::string name;  // UTF-8; bytes that are not get U+FFFD
@@ -20,4 +20,4 @@ struct FolderEntry {
 // cannot be read are left out: the listing only guides the launch choice.
 std::vector<FolderEntry> list_folder(const std::filesystem::path& folder);
 
-}  // namespace wexen
+}  // namespace wexen::install

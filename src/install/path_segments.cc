@@ -1,6 +1,6 @@
 #include "install/path_segments.h"
 
-namespace wexen {
+namespace wexen::install {
 
 std::vector<std::string_view> split_path(std::string_view path, std::string_view separators) {
   std::vector<std::string_view> segments;
@@ -21,4 +21,4 @@ bool has_drive_prefix(std::string_view path) {
   return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

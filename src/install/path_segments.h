@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wexen {
+namespace wexen::install {
 
 // The non-empty segments of `path`, cut at any of the `separators`.
 std::vector<std::string_view> split_path(std::string_view path, std::string_view separators);
@@ -12,4 +12,4 @@ std::vector<std::string_view> split_path(std::string_view path, std::string_view
 // hints come from players on every system, so such names are refused here too.
 bool has_drive_prefix(std::string_view path);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -5,7 +5,7 @@
 
 #include "install/install_job.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Receives the progress of the verification and extraction step: the phase
 // and its counters in bytes (received so far, expected total; 0 = unknown).
@@ -13,4 +13,4 @@ namespace wexen {
 using ProgressReporter =
     std::function<void(InstallPhase phase, std::uint64_t received, std::uint64_t total)>;
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -14,7 +14,7 @@
 #include "library/game_paths.h"
 #include "library/library_records.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 // Text of an exception that escaped a step, kept to one line for the page.
@@ -35,15 +35,15 @@ std::string describe_exception(std::exception_ptr thrown) {
 
 // Runs verify_and_extract on a worker thread and waits for it. A worker that
 // throws, or cannot be started, ends the job with a one-line description.
-Result<InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
-                                                   const InstallRequest& request,
-                                                   const DownloadedArchive& download,
-                                                   const CancelFlag& cancel) {
+Result<library::InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
+                                                            const InstallRequest& request,
+                                                            const DownloadedArchive& download,
+                                                            const CancelFlag& cancel) {
   try {
     auto worker = std::async(std::launch::async, [&context, request, &download, &cancel] {
       const ProgressReporter report =
-          make_extraction_reporter(context.shared, context.events, request.game_id);
-      return verify_and_extract(context.shared->data_dir / "games", request, download.file,
+          make_extraction_reporter(context.jobs, context.events, request.game_id);
+      return verify_and_extract(context.library->data_dir / "games", request, download.file,
                                 download.sha256, cancel, report);
     });
     return worker.get();
@@ -53,27 +53,27 @@ Result<InstalledGame> verify_and_extract_on_worker(const InstallContext& context
 }
 
 // Steps 1 to 4; `temp_file` is set once the download has named it.
-Result<InstalledGame> install(const InstallContext& context, const InstallRequest& request,
-                              const CancelFlag& cancel,
-                              std::optional<std::filesystem::path>& temp_file) {
-  Shared& shared = *context.shared;
+Result<library::InstalledGame> install(const InstallContext& context, const InstallRequest& request,
+                                       const CancelFlag& cancel,
+                                       std::optional<std::filesystem::path>& temp_file) {
+  const std::filesystem::path& data_dir = context.library->data_dir;
   const DownloadProgress progress = [&](std::uint64_t received, std::uint64_t total) {
-    update_job(shared, context.events.get(), request.game_id, [&](InstallProgress& p) {
+    update_job(*context.jobs, context.events.get(), request.game_id, [&](InstallProgress& p) {
       p.received = received;
       p.total = total;
     });
   };
-  auto download = download_archive(shared.data_dir, request, cancel, progress, context.settings,
+  auto download = download_archive(data_dir, request, cancel, progress, context.settings,
                                    context.download, temp_file);
   if (!download) return fail(std::move(download.error()));
 
   auto installed = verify_and_extract_on_worker(context, request, *download, cancel);
   if (!installed) return installed;
 
-  if (auto recorded = record_install(shared, *installed); !recorded) {
+  if (auto recorded = library::record_install(*context.library, *installed); !recorded) {
     return fail(std::move(recorded.error()));
   }
-  prune_game_folder(game_dir(shared.data_dir, request.game_id), request.version);
+  prune_game_folder(library::game_dir(data_dir, request.game_id), request.version);
   return installed;
 }
 
@@ -82,7 +82,7 @@ Result<InstalledGame> install(const InstallContext& context, const InstallReques
 void run_install(const InstallContext& context, const InstallRequest& request,
                  const CancelFlag& cancel) {
   std::optional<std::filesystem::path> temp_file;
-  Result<InstalledGame> outcome;
+  Result<library::InstalledGame> outcome;
   try {
     outcome = install(context, request, cancel, temp_file);
   } catch (...) {
@@ -97,7 +97,7 @@ void run_install(const InstallContext& context, const InstallRequest& request,
   }
 
   // 6. The final phase.
-  update_job(*context.shared, context.events.get(), request.game_id, [&](InstallProgress& p) {
+  update_job(*context.jobs, context.events.get(), request.game_id, [&](InstallProgress& p) {
     if (outcome) {
       p.phase = InstallPhase::done;
       p.received = p.total;
@@ -111,7 +111,7 @@ void run_install(const InstallContext& context, const InstallRequest& request,
 }
 
 Status start_install(const InstallContext& context, InstallRequest request) {
-  auto cancel = register_job(*context.shared, request);
+  auto cancel = register_job(*context.jobs, request);
   if (!cancel) return fail(std::move(cancel.error()));
   const std::string game_id = request.game_id;
   try {
@@ -120,7 +120,7 @@ Status start_install(const InstallContext& context, InstallRequest request) {
     }).detach();
   } catch (const std::system_error& e) {
     // Without a thread the job would stay downloading for ever; end it.
-    update_job(*context.shared, context.events.get(), game_id, [&](InstallProgress& p) {
+    update_job(*context.jobs, context.events.get(), game_id, [&](InstallProgress& p) {
       p.phase = InstallPhase::error;
       p.error = std::string("The install could not start: ") + e.what();
     });
@@ -128,4 +128,4 @@ Status start_install(const InstallContext& context, InstallRequest request) {
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

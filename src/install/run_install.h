@@ -5,7 +5,7 @@
 #include "install/install_job.h"
 #include "install/install_request.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Registers a job for the request and starts it on its own detached thread;
 // answers at once and emits nothing. Fails only with "This game is already
@@ -19,4 +19,4 @@ Status start_install(const InstallContext& context, InstallRequest request);
 void run_install(const InstallContext& context, const InstallRequest& request,
                  const CancelFlag& cancel);
 
-}  // namespace wexen
+}  // namespace wexen::install

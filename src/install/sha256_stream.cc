@@ -4,7 +4,7 @@
 
 #include <new>
 
-namespace wexen {
+namespace wexen::install {
 
 struct Sha256Stream::Context {
   EVP_MD_CTX* md = nullptr;
@@ -38,4 +38,4 @@ std::string Sha256Stream::finish_hex() {
   return hex;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace wexen {
+namespace wexen::install {
 
 // SHA-256 of bytes fed piece by piece, as they are written, so that a
 // download is never read a second time for its digest.
@@ -24,4 +24,4 @@ class Sha256Stream {
   std::unique_ptr<Context> context_;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

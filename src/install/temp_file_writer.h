@@ -5,7 +5,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // A download's temporary file, open for writing. Failures carry the
 // system's error text.
@@ -29,4 +29,4 @@ class TempFileWriter {
   int fd_ = -1;
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

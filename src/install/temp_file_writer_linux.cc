@@ -6,7 +6,7 @@
 #include "install/temp_file_writer.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 
 Result<TempFileWriter> TempFileWriter::create(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -41,4 +41,4 @@ Status TempFileWriter::close() {
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

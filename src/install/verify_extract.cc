@@ -7,11 +7,11 @@
 #include "install/download_file_name.h"
 #include "install/folder_size.h"
 #include "install/launch_choice.h"
-#include "text/utf8.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
+#include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,10 +73,10 @@ Result<std::string> unpack(const fs::path& staging, const InstallRequest& reques
 
 }  // namespace
 
-Result<InstalledGame> verify_and_extract(const fs::path& games_dir, const InstallRequest& request,
-                                         const fs::path& download, std::string_view actual_sha256,
-                                         const CancelFlag& cancel, const ProgressReporter& report,
-                                         const ExtractionOptions& options) {
+Result<library::InstalledGame> verify_and_extract(
+    const fs::path& games_dir, const InstallRequest& request, const fs::path& download,
+    std::string_view actual_sha256, const CancelFlag& cancel, const ProgressReporter& report,
+    const ExtractionOptions& options) {
   // 1.
   report(InstallPhase::verifying, 0, 0);
   // 2. Digest check; nothing is written before it passes.
@@ -101,7 +101,7 @@ Result<InstalledGame> verify_and_extract(const fs::path& games_dir, const Instal
   const fs::path install_dir = game_dir / request.version;
   if (auto moved = move_into_place(staging, install_dir); !moved) return fail(moved.error());
   // 9.
-  return InstalledGame{
+  return library::InstalledGame{
       .game_id = request.game_id,
       .slug = request.slug,
       .title = request.title,
@@ -114,4 +114,4 @@ Result<InstalledGame> verify_and_extract(const fs::path& games_dir, const Instal
   };
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

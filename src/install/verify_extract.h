@@ -10,7 +10,7 @@
 #include "install/zip_extraction.h"
 #include "library/installed_game.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Turns a finished download into an installed game: checks its digest
 // against the store's, unpacks it (a ZIP archive) or stores it (any other
@@ -19,20 +19,18 @@ namespace wexen {
 // measures it. Blocks; runs on a worker thread of the install job. Fails with
 // a message for the player, or "cancelled" when `cancel` stopped it; the
 // staging folder is removed on every failure before the final move.
-Result<InstalledGame> verify_and_extract(const std::filesystem::path& games_dir,
-                                         const InstallRequest& request,
-                                         const std::filesystem::path& download,
-                                         std::string_view actual_sha256, const CancelFlag& cancel,
-                                         const ProgressReporter& report,
-                                         const ExtractionOptions& options);
+Result<library::InstalledGame> verify_and_extract(
+    const std::filesystem::path& games_dir, const InstallRequest& request,
+    const std::filesystem::path& download, std::string_view actual_sha256, const CancelFlag& cancel,
+    const ProgressReporter& report, const ExtractionOptions& options);
 
-inline Result<InstalledGame> verify_and_extract(const std::filesystem::path& games_dir,
-                                                const InstallRequest& request,
-                                                const std::filesystem::path& download,
-                                                std::string_view actual_sha256,
-                                                const CancelFlag& cancel,
-                                                const ProgressReporter& report) {
+inline Result<library::InstalledGame> verify_and_extract(const std::filesystem::path& games_dir,
+                                                         const InstallRequest& request,
+                                                         const std::filesystem::path& download,
+                                                         std::string_view actual_sha256,
+                                                         const CancelFlag& cancel,
+                                                         const ProgressReporter& report) {
   return verify_and_extract(games_dir, request, download, actual_sha256, cancel, report, {});
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -23,7 +23,7 @@
 #include "platform/os_error.h"
 #include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 // One copy buffer per worker, allocated once: memory stays bounded by the
@@ -338,4 +338,4 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

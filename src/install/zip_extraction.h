@@ -6,7 +6,7 @@
 #include "install/install_job.h"
 #include "install/progress_reporter.h"
 
-namespace wexen {
+namespace wexen::install {
 
 struct ExtractionOptions {
   // Entries written at the same time; 0 = one per processor core. Never more
@@ -27,4 +27,4 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
                    const CancelFlag& cancel, const ProgressReporter& report,
                    const ExtractionOptions& options = {});
 
-}  // namespace wexen
+}  // namespace wexen::install

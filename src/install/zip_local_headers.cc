@@ -8,7 +8,7 @@
 
 #include "install/archive_file.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
@@ -218,4 +218,4 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
   return layout;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

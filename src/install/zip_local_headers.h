@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Where the central directory and each entry's record in it lie in the
 // archive file, in bytes from the file's start.
@@ -32,4 +32,4 @@ struct ZipDirectoryLayout {
 Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
                                                std::uint64_t entry_count);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -8,7 +8,7 @@
 #include "install/zip_subset_source.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::size_t kReadBufferSize = 256 * 1024;
@@ -172,4 +172,4 @@ Result<ZipEntryStream> ZipArchive::open_entry(std::uint64_t index) const {
   return ZipEntryStream(file);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -16,7 +16,7 @@ struct zip_file;
 struct zip_error;
 struct zip_source;
 
-namespace wexen {
+namespace wexen::install {
 
 // What the extraction needs to know of one archive entry, read from the
 // central directory.
@@ -83,4 +83,4 @@ class ZipArchive {
   std::unique_ptr<char[]> read_buffer_;  // the archive file's stdio buffer
 };
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::uint32_t kEndOfCentralDirectory = 0x06054b50;
@@ -165,4 +165,4 @@ Result<zip_source*> make_subset_source(ArchiveFile& file, const ZipDirectoryLayo
   return source;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -9,7 +9,7 @@
 
 struct zip_source;
 
-namespace wexen {
+namespace wexen::install {
 
 // A libzip source that shows the archive as it is up to its central
 // directory, followed by a directory that holds only the records of the
@@ -20,4 +20,4 @@ namespace wexen {
 Result<zip_source*> make_subset_source(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                        std::span<const std::uint64_t> indexes);
 
-}  // namespace wexen
+}  // namespace wexen::install

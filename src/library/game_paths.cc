@@ -1,6 +1,6 @@
 #include "library/game_paths.h"
 
-namespace wexen {
+namespace wexen::library {
 
 std::filesystem::path game_dir(const std::filesystem::path& data_dir, std::string_view game_id) {
   return data_dir / "games" / game_id;
@@ -11,4 +11,4 @@ std::filesystem::path install_dir(const std::filesystem::path& data_dir,
   return game_dir(data_dir, record.game_id) / record.version;
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

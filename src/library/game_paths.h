@@ -5,7 +5,7 @@
 
 #include "library/installed_game.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // The game folder: data folder / "games" / game id. Only joins; touches no file.
 std::filesystem::path game_dir(const std::filesystem::path& data_dir, std::string_view game_id);
@@ -15,4 +15,4 @@ std::filesystem::path game_dir(const std::filesystem::path& data_dir, std::strin
 std::filesystem::path install_dir(const std::filesystem::path& data_dir,
                                   const InstalledGame& record);
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // The few file operations behind library.json, with the operating system's
 // own error texts.
@@ -27,4 +27,4 @@ void sync_folder(const std::filesystem::path& folder);
 // The whole content of the file, or nothing when it cannot be opened or read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
-}  // namespace wexen
+}  // namespace wexen::library

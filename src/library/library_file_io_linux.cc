@@ -7,7 +7,7 @@
 #include "library/library_file_io.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 // Closes the descriptor when the scope ends unless it was closed already.
@@ -76,4 +76,4 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   }
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 using json = nlohmann::json;
@@ -266,4 +266,4 @@ std::optional<LibraryMap> parse_library(std::string_view bytes) {
   return handler.take_games();
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -4,7 +4,7 @@
 
 #include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -133,4 +133,4 @@ nlohmann::ordered_json to_json(const InstalledGame& record) {
   return value;
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

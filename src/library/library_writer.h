@@ -6,7 +6,7 @@
 
 #include "library/library.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // The exact bytes of library.json for the library: pretty-printed with two
 // spaces per level, members in record order, lastPlayed null when absent,
@@ -18,4 +18,4 @@ std::string library_text(const LibraryMap& games);
 // members in record order, lastPlayed null when absent, texts valid UTF-8.
 nlohmann::ordered_json to_json(const InstalledGame& record);
 
-}  // namespace wexen
+}  // namespace wexen::library

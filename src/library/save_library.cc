@@ -1,10 +1,10 @@
 #include "library/save_library.h"
 
 #include "library/library_file_io.h"
-#include "platform/create_folders.h"
 #include "library/library_writer.h"
+#include "platform/create_folders.h"
 
-namespace wexen {
+namespace wexen::library {
 
 Status save_library(const std::filesystem::path& data_dir, const LibraryMap& games) {
   if (auto made = platform::create_folders(data_dir); !made) return made;
@@ -18,4 +18,4 @@ Status save_library(const std::filesystem::path& data_dir, const LibraryMap& gam
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -5,7 +5,7 @@
 #include "base/result.h"
 #include "library/library.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // Rewrites data_dir/library.json whole with the library: the bytes go to
 // library.json.tmp first, which then replaces the file in one rename, so the
@@ -14,4 +14,4 @@ namespace wexen {
 // Callers hold the library lock.
 Status save_library(const std::filesystem::path& data_dir, const LibraryMap& games);
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 constexpr std::size_t kMaxIdBytes = 128;
@@ -21,4 +21,4 @@ Status validate_id(std::string_view text, std::string_view label) {
   return {};
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -4,7 +4,7 @@
 
 #include "base/result.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // The rule for game ids, slugs and versions, the texts that become folder
 // names: 1 to 128 bytes, no leading ".", only ASCII letters, digits and
@@ -12,4 +12,4 @@ namespace wexen {
 // Failure: "Invalid " + label.
 Status validate_id(std::string_view text, std::string_view label);
 
-}  // namespace wexen
+}  // namespace wexen::library

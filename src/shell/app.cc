@@ -19,8 +19,8 @@ namespace {
 
 }  // namespace
 
-AppServices App::services() const {
-  AppServices services;
+wexen::app::AppServices App::services() const {
+  wexen::app::AppServices services;
   services.shared = shared;
   services.events = events;
   services.opener = opener;

@@ -7,9 +7,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "app/command_table.h"
+#include "app/shared.h"
 #include "base/settings.h"
-#include "library/commands/command_table.h"
-#include "library/shared.h"
 #include "platform/opener.h"
 #include "platform/single_instance.h"
 #include "shell/manifest.h"
@@ -31,7 +31,7 @@ struct App {
   std::shared_ptr<platform::Opener> opener;
   update::UpdaterSettings updater;
   // Registered by the start-up hook.
-  std::shared_ptr<Shared> shared;
+  std::shared_ptr<wexen::app::Shared> shared;
   std::shared_ptr<WindowEvents> events;
   // The program's own command line, for the restart service.
   std::vector<std::string> command_line;
@@ -40,7 +40,7 @@ struct App {
   WebKitWebView* main_view = nullptr;
 
   // What a command reaches of the application.
-  AppServices services() const;
+  wexen::app::AppServices services() const;
 };
 
 }  // namespace wexen::shell

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/commands/command_table.h"
+#include "app/call_check.h"
+#include "app/command_table.h"
 #include "shell/app.h"
-#include "shell/call_check.h"
 #include "shell/embedded_files.h"
 #include "shell/main_thread.h"
 
@@ -57,7 +57,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   const std::string args_text = string_member(message, "args");
   const std::string href = string_member(message, "href");
 
-  if (auto allowed = check_page_call(app.settings, command, "main", href); !allowed) {
+  if (auto allowed = wexen::app::check_page_call(app.settings, command, "main", href); !allowed) {
     reply_with(reply, context, failure_text(allowed.error()));
     return TRUE;
   }
@@ -71,10 +71,10 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   // it runs off the UI thread; the answer is delivered back on it.
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
-  AppServices services = app.services();
+  wexen::app::AppServices services = app.services();
   run_in_background(
       [services = std::move(services), command, args = std::move(args), reply, context] {
-        Result<std::string> result = call_command(services, command, args);
+        Result<std::string> result = wexen::app::call_command(services, command, args);
         std::string text = result ? success_text(*result) : failure_text(result.error());
         run_on_main_thread([reply, context, text = std::move(text)] {
           reply_with(reply, context, text);

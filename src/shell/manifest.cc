@@ -1,7 +1,7 @@
 #include "shell/manifest.h"
 
+#include "app/command_grants.h"
 #include "base/version.h"
-#include "shell/policy/command_grants.h"
 
 namespace wexen::shell {
 
@@ -15,7 +15,7 @@ Manifest build_manifest(const Settings& settings) {
   manifest.security_policy =
       "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
       "connect-src 'self' ipc: http://ipc.localhost https:";
-  for (const auto& permission : policy::kCommandPermissions) {
+  for (const auto& permission : app::kCommandPermissions) {
     manifest.permissions.emplace_back(permission.allow);
     manifest.permissions.emplace_back(permission.deny);
   }

@@ -9,7 +9,7 @@
 namespace wexen::shell {
 
 // The fixed description of the application, read once at start-up and never
-// changed. The grants themselves live with the grant check (shell/policy).
+// changed. The grants themselves live with the grant check (app/command_grants).
 struct Manifest {
   std::string product_name;
   std::string version;

@@ -1,14 +1,14 @@
 #include "shell/navigation.h"
 
+#include "app/navigation_policy.h"
+#include "app/store_address.h"
 #include "shell/app.h"
-#include "shell/policy/navigation_policy.h"
-#include "shell/policy/store_address.h"
 #include "url/url.h"
 
 namespace wexen::shell {
 
 std::string resolve_store_url(const Settings& settings) {
-  return policy::resolve_store_url(settings);
+  return wexen::app::resolve_store_url(settings);
 }
 
 std::string normalized_url(const std::string& text) {
@@ -17,21 +17,21 @@ std::string normalized_url(const std::string& text) {
 }
 
 bool store_override_is_local_dev() {
-  return policy::allow_local();
+  return wexen::app::allow_local();
 }
 
 bool guard_navigation(App& app, const std::string& uri, bool allow_local) {
   const auto parsed = url::parse(uri);
   if (!parsed) return false;
-  switch (policy::decide_navigation(*parsed, allow_local, app.settings)) {
-    case policy::NavigationDecision::allow:
+  switch (wexen::app::decide_navigation(*parsed, allow_local, app.settings)) {
+    case wexen::app::NavigationDecision::allow:
       return true;
-    case policy::NavigationDecision::open_outside:
+    case wexen::app::NavigationDecision::open_outside:
       // The desktop's answer is not awaited and its failure changes nothing:
       // the window stays where it is either way.
       if (app.opener) (void)app.opener->open_url(uri);
       return false;
-    case policy::NavigationDecision::refuse:
+    case wexen::app::NavigationDecision::refuse:
       return false;
   }
   return false;

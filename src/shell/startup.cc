@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library/load_library.h"
+#include "app/load_library.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
 #include "shell/app.h"
@@ -35,7 +35,7 @@ std::string current_folder() {
 // background tasks. Only a data folder that cannot be made stops start-up.
 gboolean startup_hook(gpointer data) {
   App& app = *static_cast<App*>(data);
-  auto shared = load_library(app.settings.app_id);
+  auto shared = wexen::app::load_library(app.settings.app_id);
   if (!shared) {
     std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
     std::fflush(stderr);
@@ -45,7 +45,9 @@ gboolean startup_hook(gpointer data) {
   app.events = std::make_shared<WindowEvents>(app);
   open_main_window(app);
   run_in_background([shared = app.shared, events = app.events, updater = app.updater] {
-    update::startup_update_check(shared, events, updater);
+    update::startup_update_check(
+        std::shared_ptr<update::PendingUpdateSlot>(shared, &shared->pending_update), events,
+        updater);
   });
   return G_SOURCE_REMOVE;
 }

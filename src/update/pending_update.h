@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace wexen {
+namespace wexen::update {
 
 // A launcher update found by the last completed check.
 struct FoundUpdate {
@@ -20,4 +20,4 @@ struct PendingUpdateSlot {
   std::optional<FoundUpdate> update;
 };
 
-}  // namespace wexen
+}  // namespace wexen::update

@@ -5,7 +5,7 @@
 #include <stop_token>
 
 #include "base/event_sink.h"
-#include "library/shared.h"
+#include "update/pending_update.h"
 #include "update/update_http.h"
 #include "update/updater_settings.h"
 
@@ -21,8 +21,9 @@ struct StartupCheckTiming {
 // checks again every `interval`. Failed checks and checks without update are
 // silent. Runs until `stop` is requested (in the launcher: until the
 // process ends).
-void startup_update_check(std::shared_ptr<Shared> shared, std::shared_ptr<EventSink> events,
-                          UpdaterSettings settings, UpdateHttpOptions http = {},
-                          StartupCheckTiming timing = {}, std::stop_token stop = {});
+void startup_update_check(std::shared_ptr<PendingUpdateSlot> pending,
+                          std::shared_ptr<EventSink> events, UpdaterSettings settings,
+                          UpdateHttpOptions http = {}, StartupCheckTiming timing = {},
+                          std::stop_token stop = {});
 
 }  // namespace wexen::update

@@ -67,7 +67,7 @@ std::string expand_endpoint(std::string_view endpoint, std::string_view current_
   return out;
 }
 
-Result<UpdateInfo> check_for_update(Shared& shared, const UpdaterSettings& settings,
+Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                                     const UpdateHttpOptions& http) {
   // 1. The launcher's own version.
   UpdateInfo info;
@@ -106,15 +106,15 @@ Result<UpdateInfo> check_for_update(Shared& shared, const UpdaterSettings& setti
 
   // 6. Every completed check leaves its outcome in the slot.
   {
-    std::lock_guard lock(shared.pending_update.mutex);
-    shared.pending_update.update = std::move(found);
+    std::lock_guard lock(pending.mutex);
+    pending.update = std::move(found);
   }
   return info;
 }
 
-Result<UpdateInfo> check_app_update(Shared& shared, const UpdaterSettings& settings,
+Result<UpdateInfo> check_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                                     const UpdateHttpOptions& http) {
-  return check_for_update(shared, settings, http);
+  return check_for_update(pending, settings, http);
 }
 
 }  // namespace wexen::update

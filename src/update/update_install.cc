@@ -15,9 +15,9 @@
 namespace wexen::update {
 namespace {
 
-std::optional<FoundUpdate> take_pending(Shared& shared) {
-  std::lock_guard lock(shared.pending_update.mutex);
-  return std::exchange(shared.pending_update.update, std::nullopt);
+std::optional<FoundUpdate> take_pending(PendingUpdateSlot& pending) {
+  std::lock_guard lock(pending.mutex);
+  return std::exchange(pending.update, std::nullopt);
 }
 
 // MSI packages are started by the system's msiexec, found under SYSTEMROOT.
@@ -29,17 +29,17 @@ std::optional<std::string> system_root() {
 
 }  // namespace
 
-Status install_app_update(Shared& shared, const UpdaterSettings& settings,
+Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                           const UpdateHttpOptions& http, InstallerStarter& starter,
                           const UpdateExitHooks& hooks) {
   // 1.-2. The update of the last check, else a fresh check's. What is taken
   //       is not put back: after a failure the next install checks again.
-  std::optional<FoundUpdate> update = take_pending(shared);
+  std::optional<FoundUpdate> update = take_pending(pending);
   if (!update) {
-    if (auto checked = check_for_update(shared, settings, http); !checked) {
+    if (auto checked = check_for_update(pending, settings, http); !checked) {
       return fail(checked.error());
     }
-    update = take_pending(shared);
+    update = take_pending(pending);
     if (!update) return fail("No update available");
   }
 

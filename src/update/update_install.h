@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "base/result.h"
-#include "library/shared.h"
 #include "update/installer_starter.h"
+#include "update/pending_update.h"
 #include "update/update_http.h"
 #include "update/updater_settings.h"
 
@@ -21,7 +21,7 @@ struct UpdateExitHooks {
 // private folder under the temporary folder and starts it, then ends the
 // launcher. Returns only on failure, or if ending the process returned,
 // in which case the launcher is restarted instead.
-Status install_app_update(Shared& shared, const UpdaterSettings& settings,
+Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                           const UpdateHttpOptions& http, InstallerStarter& starter,
                           const UpdateExitHooks& hooks);
 

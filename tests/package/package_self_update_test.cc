@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/shared.h"
 #include "package_fixture.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
@@ -18,6 +17,7 @@
 #include "support/wait.h"
 #include "update/installer_package.h"
 #include "update/installer_starter.h"
+#include "update/pending_update.h"
 #include "update/update_install.h"
 #include "update/updater_settings.h"
 
@@ -88,7 +88,7 @@ class PackageSelfUpdate : public testing::Test {
 
   Status install() {
     DetachedInstallerStarter starter(search_path_);
-    return install_app_update(shared_, settings_, http_, starter,
+    return install_app_update(pending_, settings_, http_, starter,
                               {.exit_for_update = [this] { exits_ += 1; }, .restart = [] {}});
   }
 
@@ -109,7 +109,7 @@ class PackageSelfUpdate : public testing::Test {
   std::string package_;
   test::net::HttpsServer server_;
   test::MinisignKeyPair key_{dir_ / "key"};
-  Shared shared_{dir_ / "data"};
+  PendingUpdateSlot pending_;
   UpdaterSettings settings_ = builtin_updater_settings(Settings{});
   UpdateHttpOptions http_;
   std::string handed_file_;

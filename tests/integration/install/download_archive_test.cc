@@ -16,11 +16,11 @@
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
-using test::sha256_hex;
 using test::read_file;
+using test::sha256_hex;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -290,4 +290,4 @@ TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -17,7 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,7 +74,8 @@ class RecordingSink : public EventSink {
 class InstallPipelineTest : public testing::Test {
  protected:
   InstallPipelineTest() {
-    context_.shared = shared_;
+    context_.jobs = jobs_;
+    context_.library = library_;
     context_.events = events_;
     context_.download.connect_timeout = 5s;
     context_.download.read_timeout = 5s;
@@ -85,11 +86,11 @@ class InstallPipelineTest : public testing::Test {
   // A test that stopped early leaves no job running into the next one's
   // folders: cancel what is left and let it end while the server still runs.
   ~InstallPipelineTest() override {
-    for (const InstallProgress& job : install_status(*shared_, std::nullopt)) {
-      cancel_install(*shared_, job.game_id);
+    for (const InstallProgress& job : install_status(*jobs_, std::nullopt)) {
+      cancel_install(*jobs_, job.game_id);
     }
     wait_until([&] {
-      for (const InstallProgress& job : install_status(*shared_, std::nullopt)) {
+      for (const InstallProgress& job : install_status(*jobs_, std::nullopt)) {
         if (is_active(job.phase)) return false;
       }
       return true;
@@ -140,7 +141,7 @@ class InstallPipelineTest : public testing::Test {
   }
 
   std::uint64_t received_so_far(const std::string& game_id) {
-    const auto status = install_status(*shared_, game_id);
+    const auto status = install_status(*jobs_, game_id);
     return status.empty() ? 0 : status.front().received;
   }
 
@@ -149,7 +150,8 @@ class InstallPipelineTest : public testing::Test {
   test::TempDir data_;
   test::TempDir scratch_;
   test::net::HttpsServer server_;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(data_.path());
+  std::shared_ptr<JobRegistry> jobs_ = std::make_shared<JobRegistry>();
+  std::shared_ptr<library::Library> library_ = std::make_shared<library::Library>(data_.path());
   std::shared_ptr<RecordingSink> events_ = std::make_shared<RecordingSink>();
   InstallContext context_;
 };
@@ -204,9 +206,9 @@ TEST_F(InstallPipelineTest, ZipInstallReportsTheWholeSequenceAndRecordsTheGame) 
   EXPECT_EQ(events[i].total, unpacked);
   EXPECT_TRUE(events[i].error.is_null());
 
-  EXPECT_EQ(install_status(*shared_, "space").at(0),
+  EXPECT_EQ(install_status(*jobs_, "space").at(0),
             (InstallProgress{"space", InstallPhase::done, unpacked, unpacked, std::nullopt}));
-  const auto record = find_installed(*shared_, "space");
+  const auto record = library::find_installed(*library_, "space");
   ASSERT_TRUE(record.has_value()) << record.error();
   EXPECT_EQ(record->launch, "Game/Game.exe");
   EXPECT_EQ(record->version, "1.0");
@@ -222,7 +224,7 @@ TEST_F(InstallPipelineTest, ZipInstallReportsTheWholeSequenceAndRecordsTheGame) 
 TEST_F(InstallPipelineTest, StatusRightAfterStartShowsTheNewJobBeforeAnyEvent) {
   server_.route("/late.bin", {{"head_delay", 1}, {"body", "data"}});
   ASSERT_TRUE(start_install(context_, request("late", "/late.bin", 4096)).has_value());
-  EXPECT_EQ(install_status(*shared_, "late"),
+  EXPECT_EQ(install_status(*jobs_, "late"),
             (std::vector<InstallProgress>{{"late", InstallPhase::downloading, 0, 4096, {}}}));
   EXPECT_TRUE(events_->of("late").empty());
   EXPECT_EQ(wait_for_end("late").phase, "done");
@@ -242,9 +244,10 @@ TEST_F(InstallPipelineTest, SecondInstallOfAnActiveGameIsRefused) {
   // Once finished, the same game installs again with a fresh entry.
   server_.route("/again.bin", {{"head_delay", 1}, {"body", "again"}});
   ASSERT_TRUE(start_install(context_, request("slow", "/again.bin", 9, "2.0")).has_value());
-  EXPECT_EQ(install_status(*shared_, "slow"),
+  EXPECT_EQ(install_status(*jobs_, "slow"),
             (std::vector<InstallProgress>{{"slow", InstallPhase::downloading, 0, 9, {}}}));
-  EXPECT_TRUE(wait_until([&] { return find_installed(*shared_, "slow")->version == "2.0"; }));
+  EXPECT_TRUE(
+      wait_until([&] { return library::find_installed(*library_, "slow")->version == "2.0"; }));
   EXPECT_EQ(wait_for_end("slow").phase, "done");
 }
 
@@ -257,11 +260,11 @@ TEST_F(InstallPipelineTest, TwoGamesInstallAtTheSameTime) {
   // Both are under way before either ends.
   EXPECT_TRUE(wait_until([&] {
     return received_so_far("game-a") > 0 && received_so_far("game-b") > 0 &&
-           has_active_install(*shared_, "game-a") && has_active_install(*shared_, "game-b");
+           has_active_install(*jobs_, "game-a") && has_active_install(*jobs_, "game-b");
   }));
   EXPECT_EQ(wait_for_end("game-a").phase, "done");
   EXPECT_EQ(wait_for_end("game-b").phase, "done");
-  EXPECT_EQ(install_status(*shared_, std::nullopt).size(), 2u);
+  EXPECT_EQ(install_status(*jobs_, std::nullopt).size(), 2u);
 }
 
 TEST_F(InstallPipelineTest, CancellingDuringTheDownloadEndsCancelledWithoutError) {
@@ -270,13 +273,13 @@ TEST_F(InstallPipelineTest, CancellingDuringTheDownloadEndsCancelledWithoutError
   ASSERT_TRUE(start_install(context_, request("big", "/big.zip")).has_value());
   ASSERT_TRUE(wait_until([&] { return received_so_far("big") > 0; }));
   ASSERT_TRUE(fs::exists(part_file("big")));
-  cancel_install(*shared_, "big");
+  cancel_install(*jobs_, "big");
   const Event last = wait_for_end("big");
   EXPECT_EQ(last.phase, "cancelled");
   EXPECT_TRUE(last.error.is_null());
   EXPECT_LT(last.received, 20'000'000u);
   EXPECT_FALSE(fs::exists(part_file("big")));
-  EXPECT_FALSE(find_installed(*shared_, "big").has_value());
+  EXPECT_FALSE(library::find_installed(*library_, "big").has_value());
   EXPECT_FALSE(fs::exists(data_ / "games" / "big" / "1.0"));
 }
 
@@ -304,7 +307,7 @@ TEST_F(InstallPipelineTest, FailuresEndInErrorWithTheStepsMessage) {
     EXPECT_EQ(last.phase, "error");
     EXPECT_EQ(last.error, c.message);
     EXPECT_FALSE(fs::exists(part_file(c.game)));
-    EXPECT_EQ(install_status(*shared_, c.game).at(0).error, c.message);
+    EXPECT_EQ(install_status(*jobs_, c.game).at(0).error, c.message);
   }
   // A refused response sends no progress before the final event.
   EXPECT_EQ(events_->of("missing").size(), 1u);
@@ -317,12 +320,12 @@ TEST_F(InstallPipelineTest, LibraryWriteFailureEndsInErrorButKeepsTheRecordInMem
   ASSERT_TRUE(start_install(context_, request("tool", "/tool.bin")).has_value());
   const Event last = wait_for_end("tool");
   EXPECT_EQ(last.phase, "error");
-  const auto record = find_installed(*shared_, "tool");
+  const auto record = library::find_installed(*library_, "tool");
   ASSERT_TRUE(record.has_value());
   // The message is the library's own for this failure.
-  EXPECT_EQ(last.error, record_install(*shared_, *record).error());
+  EXPECT_EQ(last.error, library::record_install(*library_, *record).error());
   EXPECT_FALSE(fs::exists(part_file("tool")));
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -15,15 +15,15 @@
 #include "support/library/sample_games.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 // The n-th library of the writer's sequence: games g0 .. g(n-1), each
 // record carrying n, so that a file mixing two saves is detected.
-LibraryMap library_of(std::size_t n) {
-  LibraryMap games;
+library::LibraryMap library_of(std::size_t n) {
+  library::LibraryMap games;
   for (std::size_t i = 0; i < n; ++i) {
-    InstalledGame game = test::sample_game(std::string("g").append(std::to_string(i)));
+    library::InstalledGame game = test::sample_game(std::string("g").append(std::to_string(i)));
     game.size_on_disk = n;
     games[game.game_id] = game;
   }
@@ -32,14 +32,14 @@ LibraryMap library_of(std::size_t n) {
 
 // Saves ever larger libraries until it is killed; never returns.
 [[noreturn]] void save_forever(const std::filesystem::path& data_dir) {
-  for (std::size_t n = 1;; n = n % 80 + 1) (void)save_library(data_dir, library_of(n));
+  for (std::size_t n = 1;; n = n % 80 + 1) (void)library::save_library(data_dir, library_of(n));
 }
 
 // A process killed at any moment of a save leaves library.json holding a
 // complete library, the one before that save or the one after it.
 TEST(LibraryCrashSafety, KilledWriterNeverLeavesAPartialFile) {
   test::TempDir temp;
-  ASSERT_TRUE(save_library(temp.path(), library_of(1)).has_value());
+  ASSERT_TRUE(library::save_library(temp.path(), library_of(1)).has_value());
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> kill_after_us(0, 15000);
@@ -58,9 +58,9 @@ TEST(LibraryCrashSafety, KilledWriterNeverLeavesAPartialFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ++rounds;
 
-    const auto bytes = read_whole_file(temp / "library.json");
+    const auto bytes = library::read_whole_file(temp / "library.json");
     ASSERT_TRUE(bytes.has_value()) << "round " << rounds;
-    const auto games = parse_library(*bytes);
+    const auto games = library::parse_library(*bytes);
     ASSERT_TRUE(games.has_value()) << "round " << rounds << ": " << *bytes;
     ASSERT_FALSE(games->empty()) << "round " << rounds;
     ASSERT_EQ(*games, library_of(games->size())) << "round " << rounds;
@@ -70,4 +70,4 @@ TEST(LibraryCrashSafety, KilledWriterNeverLeavesAPartialFile) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

@@ -19,9 +19,9 @@ class StartupCheck : public UpdateServerTest {
  protected:
   void start(StartupCheckTiming timing) {
     started_at_ = std::chrono::steady_clock::now();
-    auto shared = std::shared_ptr<Shared>(&shared_, [](Shared*) {});
-    task_ = std::jthread([this, shared, timing](std::stop_token stop) {
-      startup_update_check(shared, events_, settings_, http_, timing, stop);
+    auto pending = std::shared_ptr<PendingUpdateSlot>(&pending_, [](PendingUpdateSlot*) {});
+    task_ = std::jthread([this, pending, timing](std::stop_token stop) {
+      startup_update_check(pending, events_, settings_, http_, timing, stop);
     });
   }
 

@@ -44,7 +44,7 @@ TEST_P(CheckForUpdate, AnswersAndFillsTheSlot) {
   server_.route(kManifestPath, c.route);
   put_pending("9.9.9");  // what an earlier check left
 
-  auto info = check_app_update(shared_, settings_, http_);
+  auto info = check_app_update(pending_, settings_, http_);
 
   if (c.error.empty()) {
     ASSERT_TRUE(info.has_value()) << info.error();
@@ -152,14 +152,14 @@ TEST_F(UpdateServerTest, PlaceholdersAreReplacedPlainAndPercentEncoded) {
       "latest.json?from={{current_version}}"};
   server_.route("/linux/x86_64/deb/latest.json?from=0.1.0",
                 {{"body", json{{"version", "0.1.0"}}.dump()}});
-  auto info = check_for_update(shared_, settings_, http_);
+  auto info = check_for_update(pending_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_FALSE(info->available);
 }
 
 TEST_F(UpdateServerTest, NoEndpoints) {
   settings_.endpoints.clear();
-  auto info = check_for_update(shared_, settings_, http_);
+  auto info = check_for_update(pending_, settings_, http_);
   ASSERT_FALSE(info.has_value());
   EXPECT_EQ(info.error(), "Updater does not have any endpoints set.");
 }
@@ -170,7 +170,7 @@ TEST_F(UpdateServerTest, LaterEndpointIsTriedAfterAFailedOne) {
   server_.route(
       "/second.json",
       {{"body", json{{"version", "0.3.0"}, {"platforms", platforms({"linux-x86_64"})}}.dump()}});
-  auto info = check_for_update(shared_, settings_, http_);
+  auto info = check_for_update(pending_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_EQ(info->version, "0.3.0");
 }
@@ -178,7 +178,7 @@ TEST_F(UpdateServerTest, LaterEndpointIsTriedAfterAFailedOne) {
 TEST_F(UpdateServerTest, UnreachableServerGivesTheClientsTextAndKeepsTheSlot) {
   put_pending("0.5.0");
   server_.stop();
-  auto info = check_for_update(shared_, settings_, http_);
+  auto info = check_for_update(pending_, settings_, http_);
   ASSERT_FALSE(info.has_value());
   EXPECT_EQ(info.error(), "could not connect to updates.wexen.example: Connection refused");
   ASSERT_TRUE(pending().has_value());
@@ -187,7 +187,7 @@ TEST_F(UpdateServerTest, UnreachableServerGivesTheClientsTextAndKeepsTheSlot) {
 
 TEST_F(UpdateServerTest, FoundUpdateIsKeptWhole) {
   serve_manifest(newer_release("!<arch>\n"));
-  ASSERT_TRUE(check_for_update(shared_, settings_, http_).has_value());
+  ASSERT_TRUE(check_for_update(pending_, settings_, http_).has_value());
   auto slot = pending();
   ASSERT_TRUE(slot.has_value());
   EXPECT_EQ(slot->version, "0.2.0");

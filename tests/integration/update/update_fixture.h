@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/shared.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
+#include "update/pending_update.h"
 #include "update/update_http.h"
 #include "update/updater_settings.h"
 
@@ -72,23 +72,23 @@ class UpdateServerTest : public testing::Test {
   }
 
   void put_pending(const std::string& version) {
-    std::lock_guard lock(shared_.pending_update.mutex);
+    std::lock_guard lock(pending_.mutex);
     FoundUpdate update;
     update.version = version;
     update.url = "https://x/y";
     update.signature = "s";
-    shared_.pending_update.update = update;
+    pending_.update = update;
   }
 
   std::optional<FoundUpdate> pending() {
-    std::lock_guard lock(shared_.pending_update.mutex);
-    return shared_.pending_update.update;
+    std::lock_guard lock(pending_.mutex);
+    return pending_.update;
   }
 
   test::TempDir dir_;
   test::net::HttpsServer server_;
   test::MinisignKeyPair key_{dir_ / "key"};
-  Shared shared_{dir_ / "data"};
+  PendingUpdateSlot pending_;
   UpdaterSettings settings_ = builtin_updater_settings(Settings{});
   UpdateHttpOptions http_;
 };

@@ -30,7 +30,7 @@ class InstallAppUpdate : public UpdateServerTest {
   }
 
   Status install() {
-    return install_app_update(shared_, settings_, http_, starter_,
+    return install_app_update(pending_, settings_, http_, starter_,
                               {.exit_for_update = [this] { calls_.push_back("exit"); },
                                .restart = [this] { calls_.push_back("restart"); }});
   }
@@ -58,7 +58,7 @@ class InstallAppUpdate : public UpdateServerTest {
 TEST_F(InstallAppUpdate, RightAfterACheckDownloadsWithoutFetchingTheManifestAgain) {
   serve_installer(kDeb);
   serve_manifest(newer_release(kDeb));
-  ASSERT_TRUE(check_app_update(shared_, settings_, http_).has_value());
+  ASSERT_TRUE(check_app_update(pending_, settings_, http_).has_value());
 
   auto installed = install();
   ASSERT_TRUE(installed.has_value()) << installed.error();
@@ -100,7 +100,7 @@ TEST_F(InstallAppUpdate, ForeignKeyIsRefusedAndTheNextInstallChecksAgain) {
   test::MinisignKeyPair stranger(dir_ / "stranger");
   serve_installer(kDeb);
   serve_manifest(newer_release(kDeb, &stranger));
-  ASSERT_TRUE(check_app_update(shared_, settings_, http_).has_value());
+  ASSERT_TRUE(check_app_update(pending_, settings_, http_).has_value());
 
   auto refused = install();
   ASSERT_FALSE(refused.has_value());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wexen {
+namespace wexen::library {
 
 void PrintTo(const InstalledGame& game, std::ostream* out) {
   *out << "{gameId " << ::testing::PrintToString(game.game_id) << ", slug "
@@ -14,4 +14,4 @@ void PrintTo(const InstalledGame& game, std::ostream* out) {
        << (game.last_played ? std::to_string(*game.last_played) : "absent") << "}";
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

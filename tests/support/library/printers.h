@@ -4,9 +4,9 @@
 
 #include "library/installed_game.h"
 
-namespace wexen {
+namespace wexen::library {
 
 // Readable failure output for records (found by GoogleTest through ADL).
 void PrintTo(const InstalledGame& game, std::ostream* out);
 
-}  // namespace wexen
+}  // namespace wexen::library

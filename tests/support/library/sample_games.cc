@@ -5,9 +5,9 @@
 
 namespace wexen::test {
 
-LibraryMap golden_games() {
+library::LibraryMap golden_games() {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  LibraryMap games;
+  library::LibraryMap games;
   games["abc"] = {"other-id", "abc", "Abc", "3", "/d/games/abc/3", "abc", 42, 1, kMax};
   games["ab"] = {"ab",
                  "ab",
@@ -40,7 +40,7 @@ LibraryMap golden_games() {
   return games;
 }
 
-InstalledGame sample_game(const std::string& id) {
+library::InstalledGame sample_game(const std::string& id) {
   return {id,  id + "-slug", "Title of " + id, "1.0", "/old/place/" + id, "run.sh",
           100, 1000,         std::nullopt};
 }

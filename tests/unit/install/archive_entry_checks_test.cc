@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 TEST(UnsafeEntryName, RefusesEveryWayOutOfTheTopFolder) {
@@ -67,4 +67,4 @@ TEST(UnsafeLinkTarget, CountsFromTheFolderThatHoldsTheLink) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -6,7 +6,7 @@
 
 #include "url/url.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 TEST(DownloadFileName, LastPathSegmentAsWrittenWithUnsafeCharactersReplaced) {
@@ -55,4 +55,4 @@ TEST(DownloadFileName, PathTextReplacesEachCharacterOnce) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

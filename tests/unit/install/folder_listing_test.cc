@@ -9,7 +9,7 @@
 #include "support/install/archive_builder.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,4 +57,4 @@ TEST(FolderSize, SumsFilesAndCountsLinksByTheirOwnLength) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -12,11 +12,11 @@
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
-using test::sha256_hex;
 using test::read_file;
+using test::sha256_hex;
 
 TEST(HashingFileWriter, FileAndDigestHoldEveryByteInOrder) {
   test::TempDir dir;
@@ -69,4 +69,4 @@ TEST(HashingFileWriter, WriteFailuresGiveTheSystemText) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -15,7 +15,7 @@
 #include "install/install_progress_json.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 // Keeps every event it is given.
@@ -56,11 +56,11 @@ InstallRequest request_for(std::string id, std::optional<std::uint64_t> size = s
 class JobRegistryTest : public testing::Test {
  protected:
   void set_phase(const std::string& id, InstallPhase phase) {
-    update_job(*shared_, nullptr, id, [&](InstallProgress& p) { p.phase = phase; });
+    update_job(*jobs_, nullptr, id, [&](InstallProgress& p) { p.phase = phase; });
   }
 
   test::TempDir dir_;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(dir_.path());
+  std::shared_ptr<JobRegistry> jobs_ = std::make_shared<JobRegistry>();
   std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
 };
 
@@ -88,92 +88,92 @@ TEST(InstallProgressJson, CompactWithKeysInPageOrder) {
 }
 
 TEST_F(JobRegistryTest, NewJobStartsDownloadingWithTheAnnouncedSize) {
-  ASSERT_TRUE(register_job(*shared_, request_for("a", 1234)).has_value());
-  ASSERT_TRUE(register_job(*shared_, request_for("b")).has_value());
+  ASSERT_TRUE(register_job(*jobs_, request_for("a", 1234)).has_value());
+  ASSERT_TRUE(register_job(*jobs_, request_for("b")).has_value());
   EXPECT_EQ(
-      install_status(*shared_, "a"),
+      install_status(*jobs_, "a"),
       (std::vector<InstallProgress>{{"a", InstallPhase::downloading, 0, 1234, std::nullopt}}));
-  EXPECT_EQ(install_status(*shared_, "b"),
+  EXPECT_EQ(install_status(*jobs_, "b"),
             (std::vector<InstallProgress>{{"b", InstallPhase::downloading, 0, 0, std::nullopt}}));
-  EXPECT_TRUE(install_status(*shared_, "c").empty());
-  EXPECT_EQ(install_status(*shared_, std::nullopt).size(), 2u);
+  EXPECT_TRUE(install_status(*jobs_, "c").empty());
+  EXPECT_EQ(install_status(*jobs_, std::nullopt).size(), 2u);
 }
 
 TEST_F(JobRegistryTest, ActiveJobRefusesASecondOneAndStaysUntouched) {
   for (InstallPhase phase :
        {InstallPhase::downloading, InstallPhase::verifying, InstallPhase::extracting}) {
-    ASSERT_TRUE(register_job(*shared_, request_for("a", 10)).has_value());
-    update_job(*shared_, nullptr, "a", [&](InstallProgress& p) {
+    ASSERT_TRUE(register_job(*jobs_, request_for("a", 10)).has_value());
+    update_job(*jobs_, nullptr, "a", [&](InstallProgress& p) {
       p.phase = phase;
       p.received = 4;
     });
-    EXPECT_EQ(register_job(*shared_, request_for("a", 99)),
+    EXPECT_EQ(register_job(*jobs_, request_for("a", 99)),
               fail("This game is already being installed"));
-    EXPECT_EQ(install_status(*shared_, "a"),
+    EXPECT_EQ(install_status(*jobs_, "a"),
               (std::vector<InstallProgress>{{"a", phase, 4, 10, std::nullopt}}));
-    EXPECT_TRUE(has_active_install(*shared_, "a"));
+    EXPECT_TRUE(has_active_install(*jobs_, "a"));
     set_phase("a", InstallPhase::done);
   }
 }
 
 TEST_F(JobRegistryTest, FinishedJobIsReplacedWithFreshCountersAndFlag) {
   for (InstallPhase phase : {InstallPhase::done, InstallPhase::error, InstallPhase::cancelled}) {
-    auto first = register_job(*shared_, request_for("a", 10));
+    auto first = register_job(*jobs_, request_for("a", 10));
     ASSERT_TRUE(first.has_value());
-    cancel_install(*shared_, "a");
-    update_job(*shared_, nullptr, "a", [&](InstallProgress& p) {
+    cancel_install(*jobs_, "a");
+    update_job(*jobs_, nullptr, "a", [&](InstallProgress& p) {
       p.phase = phase;
       p.received = 10;
       p.error = "Download failed: x";
     });
-    EXPECT_FALSE(has_active_install(*shared_, "a"));
+    EXPECT_FALSE(has_active_install(*jobs_, "a"));
 
-    auto second = register_job(*shared_, request_for("a", 20));
+    auto second = register_job(*jobs_, request_for("a", 20));
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(first->get(), second->get());
     EXPECT_FALSE(second.value()->load());
     EXPECT_EQ(
-        install_status(*shared_, "a"),
+        install_status(*jobs_, "a"),
         (std::vector<InstallProgress>{{"a", InstallPhase::downloading, 0, 20, std::nullopt}}));
     set_phase("a", InstallPhase::done);
   }
 }
 
 TEST_F(JobRegistryTest, CancelSetsTheFlagWhateverThePhaseAndEmitsNothing) {
-  auto flag = register_job(*shared_, request_for("a"));
+  auto flag = register_job(*jobs_, request_for("a"));
   ASSERT_TRUE(flag.has_value());
-  cancel_install(*shared_, "nobody");
+  cancel_install(*jobs_, "nobody");
   EXPECT_FALSE(flag.value()->load());
-  cancel_install(*shared_, "a");
+  cancel_install(*jobs_, "a");
   EXPECT_TRUE(flag.value()->load());
   EXPECT_TRUE(sink_->events().empty());
 }
 
 TEST_F(JobRegistryTest, UpdateEmitsTheChangedRecordAndSkipsMissingEntries) {
-  ASSERT_TRUE(register_job(*shared_, request_for("a", 9)).has_value());
-  update_job(*shared_, sink_.get(), "a", [](InstallProgress& p) { p.received = 3; });
-  update_job(*shared_, sink_.get(), "gone", [](InstallProgress& p) { p.received = 3; });
+  ASSERT_TRUE(register_job(*jobs_, request_for("a", 9)).has_value());
+  update_job(*jobs_, sink_.get(), "a", [](InstallProgress& p) { p.received = 3; });
+  update_job(*jobs_, sink_.get(), "gone", [](InstallProgress& p) { p.received = 3; });
   EXPECT_EQ(
       sink_->events(),
       std::vector<std::string>{
           R"(install-progress {"gameId":"a","phase":"downloading","received":3,"total":9,"error":null})"});
 
-  remove_install_entry(*shared_, "a");
-  update_job(*shared_, sink_.get(), "a", [](InstallProgress& p) { p.received = 4; });
+  remove_install_entry(*jobs_, "a");
+  update_job(*jobs_, sink_.get(), "a", [](InstallProgress& p) { p.received = 4; });
   EXPECT_EQ(sink_->events().size(), 1u);
-  EXPECT_TRUE(install_status(*shared_, "a").empty());
+  EXPECT_TRUE(install_status(*jobs_, "a").empty());
 }
 
 TEST_F(JobRegistryTest, FailedEmissionStillKeepsTheChange) {
-  ASSERT_TRUE(register_job(*shared_, request_for("a")).has_value());
+  ASSERT_TRUE(register_job(*jobs_, request_for("a")).has_value());
   FailingSink failing;
-  update_job(*shared_, &failing, "a", [](InstallProgress& p) { p.received = 5; });
-  EXPECT_EQ(install_status(*shared_, "a").at(0).received, 5u);
+  update_job(*jobs_, &failing, "a", [](InstallProgress& p) { p.received = 5; });
+  EXPECT_EQ(install_status(*jobs_, "a").at(0).received, 5u);
 }
 
 TEST_F(JobRegistryTest, ExtractionReporterDropsOnlyEarlyPartialExtractingReports) {
-  ASSERT_TRUE(register_job(*shared_, request_for("a")).has_value());
-  const ProgressReporter report = make_extraction_reporter(shared_, sink_, "a");
+  ASSERT_TRUE(register_job(*jobs_, request_for("a")).has_value());
+  const ProgressReporter report = make_extraction_reporter(jobs_, sink_, "a");
   auto last_event = [&] {
     const auto events = sink_->events();
     return events.empty() ? std::string() : events.back();
@@ -199,4 +199,4 @@ TEST_F(JobRegistryTest, ExtractionReporterDropsOnlyEarlyPartialExtractingReports
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 TEST(NormalizeLaunchPath, KeepsPlainNamesAndRefusesTheRest) {
@@ -44,4 +44,4 @@ TEST(NormalizeLaunchPath, KeepsPlainNamesAndRefusesTheRest) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

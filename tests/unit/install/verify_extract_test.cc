@@ -19,7 +19,7 @@
 #include "support/temp_dir.h"
 #include "url/url.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 using test::read_file;
@@ -93,7 +93,8 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
     return request;
   }
 
-  Result<InstalledGame> install(const InstallRequest& request, std::string_view actual = "") {
+  Result<library::InstalledGame> install(const InstallRequest& request,
+                                         std::string_view actual = "") {
     reports_.clear();
     const ProgressReporter reporter = [this](InstallPhase phase, std::uint64_t received,
                                              std::uint64_t total) {
@@ -551,4 +552,4 @@ TEST_P(VerifyExtract, ExecuteBitsFromInfoZip) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install

@@ -7,7 +7,7 @@
 #include "library/library_reader.h"
 #include "support/library/printers.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 // The eight members that every record must have, and a file around records.
@@ -35,17 +35,18 @@ std::string size_as(const std::string& number) {
   return changed(R"("sizeOnDisk":5)", R"("sizeOnDisk":)" + number);
 }
 
-InstalledGame game(std::string id, std::optional<std::uint64_t> last_played = std::nullopt) {
+library::InstalledGame game(std::string id,
+                            std::optional<std::uint64_t> last_played = std::nullopt) {
   return {std::move(id), "s", "t", "1", "/d", "x", 5, 7, last_played};
 }
 
 struct ReadCase {
   const char* what;
   std::string text;
-  std::optional<LibraryMap> expected;  // nothing = the whole file is invalid
+  std::optional<library::LibraryMap> expected;  // nothing = the whole file is invalid
 };
 
-const LibraryMap kEmpty;
+const library::LibraryMap kEmpty;
 const std::nullopt_t kInvalid = std::nullopt;
 
 std::vector<ReadCase> read_cases() {
@@ -56,39 +57,41 @@ std::vector<ReadCase> read_cases() {
       {"byte-order mark skipped", "\xEF\xBB\xBF{\"games\":{}}", kEmpty},
       {"no games but other members", R"({"other":[1,{"games":2}],"games2":null})", kEmpty},
       {"one record", file_of(R"("g":)" + record(R"(,"lastPlayed":9)")),
-       LibraryMap{{"g", game("g", 9)}}},
-      {"lastPlayed missing", file_of(R"("g":)" + record("")), LibraryMap{{"g", game("g")}}},
+       library::LibraryMap{{"g", game("g", 9)}}},
+      {"lastPlayed missing", file_of(R"("g":)" + record("")),
+       library::LibraryMap{{"g", game("g")}}},
       {"lastPlayed null", file_of(R"("g":)" + record(R"(,"lastPlayed":null)")),
-       LibraryMap{{"g", game("g")}}},
+       library::LibraryMap{{"g", game("g")}}},
       {"largest numbers",
        file_of(R"("g":{"gameId":"g","slug":"s","title":"t","version":"1","installDir":"/d",)"
                R"("launch":"x","sizeOnDisk":18446744073709551615,"installedAt":0,)"
                R"("lastPlayed":18446744073709551615})"),
-       LibraryMap{
+       library::LibraryMap{
            {"g",
             {"g", "s", "t", "1", "/d", "x", 18446744073709551615u, 0, 18446744073709551615u}}}},
       {"member name differs from gameId", file_of(R"("key":)" + record("")),
-       LibraryMap{{"key", game("g")}}},
+       library::LibraryMap{{"key", game("g")}}},
       {"same game twice: later wins",
        file_of(R"("g":)" + record(R"(,"lastPlayed":1)") + R"(,"g":)" +
                record(R"(,"lastPlayed":2)")),
-       LibraryMap{{"g", game("g", 2)}}},
+       library::LibraryMap{{"g", game("g", 2)}}},
       {"unknown members in a record, given twice too",
        file_of(R"("g":{"extra":{"a":[1,{"b":[]}]},)" + kRequired +
                R"(,"extra":-1.5e3,"list":[[],[[null]]],"flag":true})"),
-       LibraryMap{{"g", game("g")}}},
+       library::LibraryMap{{"g", game("g")}}},
       {"unknown top-level members of any content",
        R"({"x":[[[{"a":[]}]]],"y":null,"z":true,"w":"s","v":-1.5e3,"u":{"games":{}},)"
        R"("games":{"g":)" +
            record("") + R"(},"after":{}})",
-       LibraryMap{{"g", game("g")}}},
+       library::LibraryMap{{"g", game("g")}}},
       {"escapes in texts decoded",
        file_of(
            R"("k\u00e9y":{"gameId":"g","slug":"s","title":"\"\\\/\b\f\n\r\t\u0000\u00e9\ud83c\udfae",)"
            R"("version":"1","installDir":"/d","launch":"x","sizeOnDisk":5,"installedAt":7})"),
-       LibraryMap{{"k\u00e9y",
-                   {"g", "s", "\"\\/\b\f\n\r\t" + std::string(1, '\0') + "\u00e9\U0001F3AE", "1",
-                    "/d", "x", 5, 7, std::nullopt}}}},
+       library::LibraryMap{
+           {"k\u00e9y",
+            {"g", "s", "\"\\/\b\f\n\r\t" + std::string(1, '\0') + "\u00e9\U0001F3AE", "1", "/d",
+             "x", 5, 7, std::nullopt}}}},
 
       {"second games member", R"({"games":{},"games":{}})", kInvalid},
       {"second games member after records",
@@ -136,7 +139,7 @@ std::vector<ReadCase> read_cases() {
 
 TEST(ParseLibrary, ReadingRules) {
   for (const ReadCase& c : read_cases()) {
-    EXPECT_EQ(parse_library(c.text), c.expected) << c.what << ": " << c.text;
+    EXPECT_EQ(library::parse_library(c.text), c.expected) << c.what << ": " << c.text;
   }
 }
 
@@ -147,7 +150,8 @@ TEST(ParseLibrary, EveryRequiredMemberMissingMakesTheFileInvalid) {
     const auto start = body.find(std::string(member).append("\":"));
     body.erase(start - 1, body.find(',', start) - start + 2);
     body.pop_back();
-    EXPECT_EQ(parse_library(file_of(R"("g":{)" + body + "}")), kInvalid) << member << ": " << body;
+    EXPECT_EQ(library::parse_library(file_of(R"("g":{)" + body + "}")), kInvalid)
+        << member << ": " << body;
   }
 }
 
@@ -155,10 +159,10 @@ TEST(ParseLibrary, EveryRequiredMemberMissingMakesTheFileInvalid) {
 TEST(ParseLibrary, DeepNestingNeitherCrashesNorCounts) {
   const std::size_t depth = 200000;
   const std::string nested = std::string(depth, '[') + std::string(depth, ']');
-  EXPECT_EQ(parse_library(R"({"deep":)" + nested + R"(,"games":{}})"), kEmpty);
-  EXPECT_EQ(parse_library(R"({"deep":)" + std::string(depth, '[')), kInvalid);
-  EXPECT_EQ(parse_library(std::string(depth, '{')), kInvalid);
+  EXPECT_EQ(library::parse_library(R"({"deep":)" + nested + R"(,"games":{}})"), kEmpty);
+  EXPECT_EQ(library::parse_library(R"({"deep":)" + std::string(depth, '[')), kInvalid);
+  EXPECT_EQ(library::parse_library(std::string(depth, '{')), kInvalid);
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

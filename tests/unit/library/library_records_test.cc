@@ -11,102 +11,103 @@
 #include "support/library/sample_games.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
-// A Shared on a fresh data folder, holding games "B", "a" and "ab".
+// A library on a fresh data folder, holding games "B", "a" and "ab".
 class LibraryRecords : public ::testing::Test {
  protected:
-  LibraryRecords() : shared_(std::make_shared<Shared>(temp_.path())) {
-    for (const char* id : {"ab", "a", "B"}) shared_->library.games[id] = test::sample_game(id);
+  LibraryRecords() : library_(std::make_shared<library::Library>(temp_.path())) {
+    for (const char* id : {"ab", "a", "B"}) library_->games[id] = test::sample_game(id);
   }
 
-  LibraryMap file_library() const {
-    auto bytes = read_whole_file(temp_ / "library.json");
+  library::LibraryMap file_library() const {
+    auto bytes = library::read_whole_file(temp_ / "library.json");
     if (!bytes) return {};
-    return parse_library(*bytes).value_or(LibraryMap{{"<invalid file>", {}}});
+    return library::parse_library(*bytes).value_or(library::LibraryMap{{"<invalid file>", {}}});
   }
 
   // Makes every save fail at the rename (library.json is a folder).
   void block_saves() { std::filesystem::create_directories(temp_ / "library.json" / "x"); }
 
   test::TempDir temp_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<library::Library> library_;
 };
 
 TEST_F(LibraryRecords, FindInstalled) {
-  EXPECT_EQ(find_installed(*shared_, "a"), test::sample_game("a"));
-  EXPECT_EQ(find_installed(*shared_, "A").error(), "This game is not installed");
-  EXPECT_EQ(find_installed(*shared_, "../a").error(), "Invalid game id");
-  EXPECT_EQ(find_installed(*shared_, "").error(), "Invalid game id");
+  EXPECT_EQ(library::find_installed(*library_, "a"), test::sample_game("a"));
+  EXPECT_EQ(library::find_installed(*library_, "A").error(), "This game is not installed");
+  EXPECT_EQ(library::find_installed(*library_, "../a").error(), "Invalid game id");
+  EXPECT_EQ(library::find_installed(*library_, "").error(), "Invalid game id");
 }
 
 TEST_F(LibraryRecords, ListSkipsMissingFoldersAndReportsTheComputedPath) {
   for (const char* id : {"B", "ab"}) {
-    std::filesystem::create_directories(install_dir(temp_.path(), test::sample_game(id)));
+    std::filesystem::create_directories(library::install_dir(temp_.path(), test::sample_game(id)));
   }
-  std::filesystem::remove_all(game_dir(temp_.path(), "ab"));  // deleted behind our back
-  std::filesystem::create_directories(install_dir(temp_.path(), test::sample_game("a")));
+  std::filesystem::remove_all(library::game_dir(temp_.path(), "ab"));  // deleted behind our back
+  std::filesystem::create_directories(library::install_dir(temp_.path(), test::sample_game("a")));
 
-  const auto listed = list_installed(*shared_);
+  const auto listed = library::list_installed(*library_);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].game_id, "B");
   EXPECT_EQ(listed[1].game_id, "a");
   EXPECT_EQ(listed[0].install_dir, (temp_ / "games" / "B" / "1.0").string());
-  InstalledGame unchanged_apart_from_path = listed[1];
+  library::InstalledGame unchanged_apart_from_path = listed[1];
   unchanged_apart_from_path.install_dir = test::sample_game("a").install_dir;
   EXPECT_EQ(unchanged_apart_from_path, test::sample_game("a"));
-  EXPECT_TRUE(shared_->library.games.contains("ab"));
-  EXPECT_EQ(shared_->library.games.at("a").install_dir, test::sample_game("a").install_dir);
+  EXPECT_TRUE(library_->games.contains("ab"));
+  EXPECT_EQ(library_->games.at("a").install_dir, test::sample_game("a").install_dir);
 }
 
 TEST(ListInstalled, PathThatIsNotUtf8IsReportedWithReplacementCharacters) {
   test::TempDir temp;
-  auto shared = std::make_shared<Shared>(temp / "j\xE9r\xF4me");
-  shared->library.games["g"] = test::sample_game("g");
-  std::filesystem::create_directories(install_dir(shared->data_dir, test::sample_game("g")));
-  const auto listed = list_installed(*shared);
+  auto records = std::make_shared<library::Library>(temp / "j\xE9r\xF4me");
+  records->games["g"] = test::sample_game("g");
+  std::filesystem::create_directories(
+      library::install_dir(records->data_dir, test::sample_game("g")));
+  const auto listed = library::list_installed(*records);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].install_dir, (temp / "j\uFFFDr\uFFFDme/games/g/1.0").string());
 }
 
 TEST_F(LibraryRecords, RecordInstallReplacesAndSaves) {
-  InstalledGame update = test::sample_game("a");
+  library::InstalledGame update = test::sample_game("a");
   update.version = "2.0";
   update.last_played.reset();
-  shared_->library.games["a"].last_played = 5;
-  ASSERT_TRUE(record_install(*shared_, update).has_value());
-  EXPECT_EQ(shared_->library.games.at("a"), update);
-  EXPECT_EQ(file_library(), shared_->library.games);
+  library_->games["a"].last_played = 5;
+  ASSERT_TRUE(library::record_install(*library_, update).has_value());
+  EXPECT_EQ(library_->games.at("a"), update);
+  EXPECT_EQ(file_library(), library_->games);
 }
 
 TEST_F(LibraryRecords, MarkPlayedSetsNowAndSavesEvenWithoutRecord) {
   const auto before = platform::now_secs();
-  ASSERT_TRUE(mark_played(*shared_, "a").has_value());
-  const auto played = shared_->library.games.at("a").last_played;
+  ASSERT_TRUE(library::mark_played(*library_, "a").has_value());
+  const auto played = library_->games.at("a").last_played;
   ASSERT_TRUE(played.has_value());
   EXPECT_GE(*played, before);
   EXPECT_LE(*played, platform::now_secs());
-  EXPECT_EQ(file_library(), shared_->library.games);
+  EXPECT_EQ(file_library(), library_->games);
 
   std::filesystem::remove(temp_ / "library.json");
-  ASSERT_TRUE(mark_played(*shared_, "gone").has_value());
-  EXPECT_FALSE(shared_->library.games.contains("gone"));
-  EXPECT_EQ(file_library(), shared_->library.games);
+  ASSERT_TRUE(library::mark_played(*library_, "gone").has_value());
+  EXPECT_FALSE(library_->games.contains("gone"));
+  EXPECT_EQ(file_library(), library_->games);
 }
 
 TEST_F(LibraryRecords, ForgetGameRemovesSavesAndRunsTheFollowUpUnderTheLock) {
   bool locked_during_follow_up = false;
-  ASSERT_TRUE(forget_game(*shared_, "a", [&] {
-                locked_during_follow_up = !shared_->library.mutex.try_lock();
+  ASSERT_TRUE(library::forget_game(*library_, "a", [&] {
+                locked_during_follow_up = !library_->mutex.try_lock();
               }).has_value());
   EXPECT_TRUE(locked_during_follow_up);
-  EXPECT_FALSE(shared_->library.games.contains("a"));
-  EXPECT_EQ(file_library(), shared_->library.games);
+  EXPECT_FALSE(library_->games.contains("a"));
+  EXPECT_EQ(file_library(), library_->games);
 
   std::filesystem::remove(temp_ / "library.json");
-  ASSERT_TRUE(forget_game(*shared_, "never-installed").has_value());
-  EXPECT_EQ(file_library(), shared_->library.games);
+  ASSERT_TRUE(library::forget_game(*library_, "never-installed").has_value());
+  EXPECT_EQ(file_library(), library_->games);
 }
 
 // A failed save hands the OS message on; memory keeps the change and the
@@ -114,15 +115,15 @@ TEST_F(LibraryRecords, ForgetGameRemovesSavesAndRunsTheFollowUpUnderTheLock) {
 TEST_F(LibraryRecords, FailedSaveKeepsTheChangeInMemory) {
   block_saves();
   const std::string message = "Is a directory (os error 21)";
-  EXPECT_EQ(record_install(*shared_, test::sample_game("new")).error(), message);
-  EXPECT_TRUE(shared_->library.games.contains("new"));
-  EXPECT_EQ(mark_played(*shared_, "new").error(), message);
-  EXPECT_TRUE(shared_->library.games.at("new").last_played.has_value());
+  EXPECT_EQ(library::record_install(*library_, test::sample_game("new")).error(), message);
+  EXPECT_TRUE(library_->games.contains("new"));
+  EXPECT_EQ(library::mark_played(*library_, "new").error(), message);
+  EXPECT_TRUE(library_->games.at("new").last_played.has_value());
   bool followed_up = false;
-  EXPECT_EQ(forget_game(*shared_, "new", [&] { followed_up = true; }).error(), message);
-  EXPECT_FALSE(shared_->library.games.contains("new"));
+  EXPECT_EQ(library::forget_game(*library_, "new", [&] { followed_up = true; }).error(), message);
+  EXPECT_FALSE(library_->games.contains("new"));
   EXPECT_FALSE(followed_up);
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

@@ -8,7 +8,7 @@
 #include "support/file_contents.h"
 #include "support/library/sample_games.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 std::string read_fixture(const std::string& name) {
@@ -19,29 +19,29 @@ std::string read_fixture(const std::string& name) {
 TEST(LibraryText, MatchesTheGoldenFileByteForByte) {
   const std::string expected = read_fixture("library_golden.json");
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(library_text(test::golden_games()), expected);
+  EXPECT_EQ(library::library_text(test::golden_games()), expected);
 }
 
 TEST(LibraryText, GoldenFileReadsBackAsTheSameLibrary) {
-  EXPECT_EQ(parse_library(read_fixture("library_golden.json")), test::golden_games());
+  EXPECT_EQ(library::parse_library(read_fixture("library_golden.json")), test::golden_games());
 }
 
 TEST(LibraryText, EmptyLibraryIsThreeLines) {
-  EXPECT_EQ(library_text({}), "{\n  \"games\": {}\n}");
+  EXPECT_EQ(library::library_text({}), "{\n  \"games\": {}\n}");
 }
 
 // Raw path bytes that are not UTF-8 would make the whole file unreadable at
 // the next start; they are written as U+FFFD instead.
 TEST(LibraryText, InvalidUtf8IsWrittenAsReplacementCharacter) {
-  LibraryMap games = {{"g", test::sample_game("g")}};
+  library::LibraryMap games = {{"g", test::sample_game("g")}};
   games["g"].install_dir = "/home/j\xE9r\xF4me/games";
-  const auto read_back = parse_library(library_text(games));
+  const auto read_back = library::parse_library(library::library_text(games));
   ASSERT_TRUE(read_back.has_value());
   EXPECT_EQ(read_back->at("g").install_dir, "/home/j\uFFFDr\uFFFDme/games");
 }
 
 TEST(InstalledGameJson, MembersInRecordOrderWithNullLastPlayed) {
-  InstalledGame game = test::golden_games().at("a");
+  library::InstalledGame game = test::golden_games().at("a");
   game.title = "Tab\there \"q\" \x01\x7f \u00dc";
   EXPECT_EQ(to_json(game).dump(),
             "{\"gameId\":\"a\",\"slug\":\"a_1\",\"title\":\"Tab\\there \\\"q\\\" \\u0001\x7f "
@@ -53,4 +53,4 @@ TEST(InstalledGameJson, MembersInRecordOrderWithNullLastPlayed) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

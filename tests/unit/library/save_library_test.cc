@@ -10,49 +10,50 @@
 #include "support/library/sample_games.h"
 #include "support/temp_dir.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 TEST(SaveLibrary, WritesTheLayoutAndMakesMissingFolders) {
   test::TempDir temp;
   const auto data_dir = temp / "a" / "b";
-  ASSERT_TRUE(save_library(data_dir, test::golden_games()).has_value());
-  EXPECT_EQ(read_whole_file(data_dir / "library.json"), library_text(test::golden_games()));
+  ASSERT_TRUE(library::save_library(data_dir, test::golden_games()).has_value());
+  EXPECT_EQ(library::read_whole_file(data_dir / "library.json"),
+            library::library_text(test::golden_games()));
   EXPECT_FALSE(std::filesystem::exists(data_dir / "library.json.tmp"));
 
-  ASSERT_TRUE(save_library(data_dir, {}).has_value());
-  EXPECT_EQ(read_whole_file(data_dir / "library.json"), "{\n  \"games\": {}\n}");
+  ASSERT_TRUE(library::save_library(data_dir, {}).has_value());
+  EXPECT_EQ(library::read_whole_file(data_dir / "library.json"), "{\n  \"games\": {}\n}");
 }
 
 TEST(SaveLibrary, OverwritesAnOldTemporaryFile) {
   test::TempDir temp;
   std::ofstream(temp / "library.json.tmp") << std::string(10000, 'x');
-  ASSERT_TRUE(save_library(temp.path(), {}).has_value());
-  EXPECT_EQ(read_whole_file(temp / "library.json"), "{\n  \"games\": {}\n}");
+  ASSERT_TRUE(library::save_library(temp.path(), {}).has_value());
+  EXPECT_EQ(library::read_whole_file(temp / "library.json"), "{\n  \"games\": {}\n}");
 }
 
 // A rename that fails leaves the last complete file and the new bytes beside it.
 TEST(SaveLibrary, FailedRenameKeepsOldFileAndTemporaryFile) {
   test::TempDir temp;
   std::filesystem::create_directories(temp / "library.json" / "inside");
-  const LibraryMap games = {{"g", test::sample_game("g")}};
-  const Status saved = save_library(temp.path(), games);
+  const library::LibraryMap games = {{"g", test::sample_game("g")}};
+  const Status saved = library::save_library(temp.path(), games);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(std::filesystem::exists(temp / "library.json" / "inside"));
-  EXPECT_EQ(read_whole_file(temp / "library.json.tmp"), library_text(games));
+  EXPECT_EQ(library::read_whole_file(temp / "library.json.tmp"), library::library_text(games));
 }
 
 TEST(SaveLibrary, UnwritableFolderGivesTheOsError) {
   test::TempDir temp;
   std::ofstream(temp / "file") << "x";
-  const Status saved = save_library(temp / "file", {});
+  const Status saved = library::save_library(temp / "file", {});
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "File exists (os error 17)");
   std::filesystem::create_directory(temp / "dir");
   std::filesystem::create_directory(temp / "dir" / "library.json.tmp");
-  EXPECT_EQ(save_library(temp / "dir", {}).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(library::save_library(temp / "dir", {}).error(), "Is a directory (os error 21)");
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

@@ -5,7 +5,7 @@
 #include "library/game_paths.h"
 #include "library/validate_id.h"
 
-namespace wexen {
+namespace wexen::library {
 namespace {
 
 TEST(ValidateId, IdentifierRule) {
@@ -34,7 +34,7 @@ TEST(ValidateId, IdentifierRule) {
       {"a*b", false},
   };
   for (const Case& c : cases) {
-    const Status result = validate_id(c.text, "slug");
+    const Status result = library::validate_id(c.text, "slug");
     EXPECT_EQ(result.has_value(), c.accepted) << c.text;
     if (!result) {
       EXPECT_EQ(result.error(), "Invalid slug") << c.text;
@@ -43,15 +43,16 @@ TEST(ValidateId, IdentifierRule) {
 }
 
 TEST(ValidateId, LabelNamesTheText) {
-  EXPECT_EQ(validate_id("a b", "game id").error(), "Invalid game id");
-  EXPECT_EQ(validate_id("", "version").error(), "Invalid version");
+  EXPECT_EQ(library::validate_id("a b", "game id").error(), "Invalid game id");
+  EXPECT_EQ(library::validate_id("", "version").error(), "Invalid version");
 }
 
 TEST(GamePaths, OnlyJoin) {
-  const InstalledGame record{"g-1", "s", "t", "2.0", "/elsewhere", "run", 0, 0, std::nullopt};
-  EXPECT_EQ(game_dir("/data", "g-1"), "/data/games/g-1");
-  EXPECT_EQ(install_dir("/data", record), "/data/games/g-1/2.0");
+  const library::InstalledGame record{"g-1", "s", "t", "2.0",       "/elsewhere",
+                                      "run", 0,   0,   std::nullopt};
+  EXPECT_EQ(library::game_dir("/data", "g-1"), "/data/games/g-1");
+  EXPECT_EQ(library::install_dir("/data", record), "/data/games/g-1/2.0");
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::library

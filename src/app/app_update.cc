@@ -1,0 +1,28 @@
+#include "app/handlers.h"
+#include "update/update_check.h"
+#include "update/update_info.h"
+#include "update/update_install.h"
+
+namespace wexen::app::handlers {
+
+Answer check_app_update(const AppServices& app, const CommandArgs&) {
+  auto info = update::check_app_update(app.shared->pending_update, app.updater, app.update_http);
+  if (!info) return fail(info.error());
+  return update::to_json(*info);
+}
+
+// Returns only when the update could not be installed.
+Answer install_app_update(const AppServices& app, const CommandArgs&) {
+  update::DetachedInstallerStarter system_starter;
+  update::InstallerStarter& starter =
+      app.installer_starter ? *app.installer_starter : system_starter;
+  const update::UpdateExitHooks hooks{app.exit_for_update, app.restart};
+  if (auto installed = update::install_app_update(app.shared->pending_update, app.updater,
+                                                  app.update_http, starter, hooks);
+      !installed) {
+    return fail(installed.error());
+  }
+  return nullptr;
+}
+
+}  // namespace wexen::app::handlers

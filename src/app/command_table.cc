@@ -1,0 +1,72 @@
+#include "app/command_table.h"
+
+#include "app/command_entry.h"
+#include "app/handlers.h"
+
+namespace wexen::app {
+namespace {
+
+constexpr ArgumentKey kGameId{"gameId", ArgType::text, true};
+
+const std::vector<CommandEntry>& table() {
+  static const std::vector<CommandEntry> commands = {
+      {"install_game",
+       {kGameId,
+        {"slug", ArgType::text, true},
+        {"title", ArgType::text, true},
+        {"version", ArgType::text, true},
+        {"url", ArgType::text, true},
+        {"size", ArgType::unsigned_integer, false},
+        {"sha256", ArgType::text, false},
+        {"launch", ArgType::text, false}},
+       RunMode::in_call,
+       handlers::install_game},
+      {"cancel_install", {kGameId}, RunMode::in_call, handlers::cancel_install},
+      {"install_status",
+       {{"gameId", ArgType::text, false}},
+       RunMode::in_call,
+       handlers::install_status},
+      {"installed_games", {}, RunMode::in_call, handlers::installed_games},
+      {"launch_game", {kGameId}, RunMode::in_call, handlers::launch_game},
+      {"reveal_game", {kGameId}, RunMode::in_call, handlers::reveal_game},
+      {"uninstall_game", {kGameId}, RunMode::in_call, handlers::uninstall_game},
+      {"desktop_info", {}, RunMode::in_call, handlers::desktop_info},
+      {"check_app_update", {}, RunMode::task, handlers::check_app_update},
+      {"install_app_update", {}, RunMode::task, handlers::install_app_update},
+  };
+  return commands;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() {
+  return table();
+}
+
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : table()) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+Result<std::string> call_command(const AppServices& app, std::string_view command,
+                                 const nlohmann::json& args) {
+  const CommandEntry* entry = find_command(command);
+  if (entry == nullptr) return fail("unknown command `" + std::string(command) + "`");
+  auto decoded = decode_args(entry->name, entry->args, args);
+  if (!decoded) return fail(decoded.error());
+  // The shell's thread must survive whatever a command meets (a thread that
+  // cannot be created, memory running out): the page gets the text instead.
+  try {
+    auto answer = entry->handler(app, *decoded);
+    if (!answer) return fail(answer.error());
+    // Texts from the disk (paths, messages) may hold bytes that are not
+    // UTF-8; they become U+FFFD rather than failing the whole answer.
+    return answer->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+}
+
+}  // namespace wexen::app

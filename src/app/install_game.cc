@@ -1,0 +1,68 @@
+#include "app/handlers.h"
+#include "app/title.h"
+#include "install/download_host.h"
+#include "install/launch_path.h"
+#include "install/run_install.h"
+#include "library/validate_id.h"
+#include "url/url.h"
+
+namespace wexen::app::handlers {
+namespace {
+
+// Empty, or exactly 64 hexadecimal digits of either case; the value is handed
+// on unchanged and compared later without regard to case.
+bool is_acceptable_sha256(const std::string& text) {
+  if (text.empty()) return true;
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The checks run in a fixed order and the first failure answers, so a call
+// with several bad arguments always gets the same message.
+Answer install_game(const AppServices& app, const CommandArgs& args) {
+  install::InstallRequest request;
+  request.game_id = args.text("gameId");
+  request.slug = args.text("slug");
+  request.version = args.text("version");
+  if (auto ok = library::validate_id(request.game_id, "game id"); !ok) return fail(ok.error());
+  if (auto ok = library::validate_id(request.slug, "slug"); !ok) return fail(ok.error());
+  if (auto ok = library::validate_id(request.version, "version"); !ok) return fail(ok.error());
+
+  auto parsed = url::parse(args.text("url"));
+  if (!parsed) return fail("The download link is not a valid URL");
+  if (!install::is_allowed_download_url(*parsed, app.settings)) {
+    return fail("The download link is not from an allowed host");
+  }
+  request.url = std::move(*parsed);
+
+  // An empty launch hint counts as none: the install chooses the program.
+  if (auto launch = args.optional_text("launch"); launch && !launch->empty()) {
+    auto normalized = install::normalize_launch_path(*launch);
+    if (!normalized) return fail("Invalid launch path");
+    request.launch = std::move(*normalized);
+  }
+
+  request.sha256 = args.optional_text("sha256");
+  if (request.sha256 && !is_acceptable_sha256(*request.sha256)) return fail("Invalid checksum");
+
+  request.title = sanitize_title(args.text("title"));
+  request.size = args.optional_unsigned("size");
+
+  // The job keeps the whole state record alive through its two parts.
+  install::InstallContext context{
+      std::shared_ptr<install::JobRegistry>(app.shared, &app.shared->jobs),
+      std::shared_ptr<library::Library>(app.shared, &app.shared->library), app.events, app.settings,
+      app.download};
+  if (auto started = install::start_install(context, std::move(request)); !started) {
+    return fail(started.error());
+  }
+  return nullptr;
+}
+
+}  // namespace wexen::app::handlers

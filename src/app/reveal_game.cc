@@ -1,0 +1,23 @@
+#include <filesystem>
+
+#include "app/handlers.h"
+#include "library/game_paths.h"
+#include "library/library_records.h"
+#include "platform/opener.h"
+
+namespace wexen::app::handlers {
+
+Answer reveal_game(const AppServices& app, const CommandArgs& args) {
+  Shared& shared = *app.shared;
+  auto record = library::find_installed(shared.library, args.text("gameId"));
+  if (!record) return fail(record.error());
+
+  const auto folder = library::install_dir(shared.data_dir, *record);
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) return fail("The game files are missing");
+
+  if (auto shown = app.opener->reveal(folder); !shown) return fail(shown.error());
+  return nullptr;
+}
+
+}  // namespace wexen::app::handlers

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/load_library.h"
+#include "library/library_file_io.h"
+#include "library/library_reader.h"
+#include "library/library_records.h"
+#include "support/library/sample_games.h"
+#include "support/temp_dir.h"
+
+namespace wexen::app {
+namespace {
+
+void write_text(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(LoadLibrary, NoFileGivesEmptyLibraryAndMakesTheFolder) {
+  test::TempDir temp;
+  const auto data_dir = temp / "share" / "example.wexen.store";
+  auto shared = load_library_at(data_dir);
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_TRUE(std::filesystem::is_directory(data_dir));
+  EXPECT_EQ((*shared)->data_dir, data_dir);
+  EXPECT_TRUE((*shared)->library.games.empty());
+  EXPECT_FALSE(std::filesystem::exists(data_dir / "library.json"));
+}
+
+TEST(LoadLibrary, ReadsTheFile) {
+  test::TempDir temp;
+  write_text(temp / "library.json",
+             R"({"games":{"g":{"gameId":"g","slug":"s","title":"t","version":"1",)"
+             R"("installDir":"/d","launch":"x","sizeOnDisk":5,"installedAt":7}}})");
+  auto shared = load_library_at(temp.path());
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  const library::InstalledGame expected{"g", "s", "t", "1", "/d", "x", 5, 7, std::nullopt};
+  EXPECT_EQ((*shared)->library.games, (library::LibraryMap{{"g", expected}}));
+}
+
+TEST(LoadLibrary, InvalidOrUnreadableFileGivesEmptyLibraryAndStaysUntouched) {
+  test::TempDir temp;
+  const std::string broken = R"({"games":{"g":{"gameId":"g"}}})";
+  write_text(temp / "library.json", broken);
+  auto shared = load_library_at(temp.path());
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_TRUE((*shared)->library.games.empty());
+  EXPECT_EQ(library::read_whole_file(temp / "library.json"), broken);
+
+  std::filesystem::remove(temp / "library.json");
+  std::filesystem::create_directory(temp / "library.json");  // opens, but cannot be read
+  shared = load_library_at(temp.path());
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_TRUE((*shared)->library.games.empty());
+}
+
+TEST(LoadLibrary, IgnoredFileIsReplacedByTheNextSave) {
+  test::TempDir temp;
+  write_text(temp / "library.json", R"({"games":{"old":{"gameId":"old","sizeOnDisk":-1}}})");
+  auto shared = load_library_at(temp.path());
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  ASSERT_TRUE(library::record_install((*shared)->library, test::sample_game("new")).has_value());
+  EXPECT_EQ(library::parse_library(library::read_whole_file(temp / "library.json").value_or("")),
+            (library::LibraryMap{{"new", test::sample_game("new")}}));
+}
+
+TEST(LoadLibrary, FolderBlockedByAFileGivesTheOsError) {
+  test::TempDir temp;
+  write_text(temp / "blocked", "x");
+  auto direct = load_library_at(temp / "blocked");
+  ASSERT_FALSE(direct.has_value());
+  EXPECT_EQ(direct.error(), "File exists (os error 17)");
+  auto below = load_library_at(temp / "blocked" / "app");
+  ASSERT_FALSE(below.has_value());
+  EXPECT_EQ(below.error(), "Not a directory (os error 20)");
+}
+
+TEST(LoadLibrary, ResolvesTheApplicationDataFolder) {
+  test::TempDir temp;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  auto shared = load_library("example.wexen.store");
+  if (old)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_EQ((*shared)->data_dir, temp / "example.wexen.store");
+  EXPECT_TRUE(std::filesystem::is_directory(temp / "example.wexen.store"));
+}
+
+}  // namespace
+}  // namespace wexen::app
