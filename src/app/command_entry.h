@@ -12,17 +12,12 @@
 
 namespace wexen::app {
 
-// Where a command's body runs: within the call, or as a task on its own
-// thread whose end answers the call (the update commands wait on the network).
-enum class RunMode { in_call, task };
-
 using CommandHandler = Result<nlohmann::ordered_json> (*)(const AppServices&, const CommandArgs&);
 
 // One row of the command table.
 struct CommandEntry {
   std::string_view name;
   std::vector<ArgumentKey> args;
-  RunMode mode;
   CommandHandler handler;
 };
 

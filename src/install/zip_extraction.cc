@@ -31,11 +31,12 @@ namespace {
 constexpr std::size_t kBufferSize = 0x100000;
 constexpr std::uint8_t kUnixHost = 3;
 
-// `parents` is a symbolic link: only the folders that would hold it are made.
 // Entries of the plan (indexes into it) that one worker writes in a row.
 using Batch = std::vector<std::size_t>;
 constexpr std::size_t kBatchEntries = 16;
 
+// `parents`: the entry is a symbolic link, so only the folders that would
+// hold it are made.
 enum class EntryKind { skipped, folder, parents, file };
 
 // What the extraction pass does with one entry, decided in the size pass.
