@@ -89,7 +89,7 @@ TEST(ShellCommands, RefusedForTheStorePage) {
     await report('handler', {reachable: !!(handlers && handlers.wexen)});
     await report('listen', await outcome(window.wexen.listen('install-progress', () => {})));
     await report('opener', await outcome(
-        window.wexen.invoke('plugin:opener|open_url', {url: 'https://example.org/'})));
+        window.wexen.invoke('open_url', {url: 'https://example.org/'})));
   )"));
   LauncherRun launcher(world);
 
@@ -100,12 +100,12 @@ TEST(ShellCommands, RefusedForTheStorePage) {
   const auto listen = world.wait_report("listen");
   ASSERT_TRUE(listen) << launcher.report();
   EXPECT_EQ(*listen, (nlohmann::json{{"ok", false},
-                                     {"error", "Command plugin:event|listen not allowed by ACL"}}));
+                                     {"error", "Command listen_event not allowed by ACL"}}));
   const auto opener = world.wait_report("opener");
   ASSERT_TRUE(opener);
   EXPECT_EQ(*opener,
             (nlohmann::json{{"ok", false},
-                            {"error", "Command plugin:opener|open_url not allowed by ACL"}}));
+                            {"error", "Command open_url not allowed by ACL"}}));
   EXPECT_TRUE(world.opened().empty());
 }
 

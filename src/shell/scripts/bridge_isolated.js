@@ -5,7 +5,7 @@
 (() => {
   'use strict';
   const MARK = '__wexen';
-  const LISTEN = 'plugin:event|listen';
+  const LISTEN = 'listen_event';
   const handler = window.webkit.messageHandlers.wexen;
   const listened = new Set();
 

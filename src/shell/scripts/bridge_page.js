@@ -40,7 +40,7 @@
   });
 
   const listen = (event, handler) =>
-      invoke('plugin:event|listen', {event: String(event)}).then(() => {
+      invoke('listen_event', {event: String(event)}).then(() => {
         if (!handlers.has(event)) handlers.set(event, []);
         handlers.get(event).push(handler);
         return () => {
@@ -59,7 +59,7 @@
     if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     if (!/^(https?|mailto|tel):$/.test(link.protocol)) return;
     event.preventDefault();
-    invoke('plugin:opener|open_url', {url: link.href}).catch(() => {});
+    invoke('open_url', {url: link.href}).catch(() => {});
   }, true);
 
   Object.defineProperty(window, 'wexen', {

@@ -76,7 +76,7 @@ TEST(CommandTable, HoldsTheTenCommandsOnce) {
       "install_game", "cancel_install", "install_status", "installed_games",  "launch_game",
       "reveal_game",  "uninstall_game", "desktop_info",   "check_app_update", "install_app_update"};
   for (const char* name : names) EXPECT_NE(find_command(name), nullptr) << name;
-  EXPECT_EQ(find_command("plugin:event|listen"), nullptr);
+  EXPECT_EQ(find_command("listen_event"), nullptr);
   EXPECT_EQ(find_command("Install_Game"), nullptr);
 }
 

@@ -93,9 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"desktop_info", "main", RemotePage{"store.wexen.example/library"}},
         RefusedCase{"desktop_info", "main", RemotePage{"https://store wexen.example/"}},
         // The shell's and the plug-ins' own commands, and unknown names.
-        RefusedCase{"plugin:event|listen", "main", OwnPage{}},
-        RefusedCase{"plugin:opener|open_url", "main",
-                    RemotePage{"https://store.wexen.example/library/"}},
+        RefusedCase{"listen_event", "main", OwnPage{}},
+        RefusedCase{"open_url", "main", RemotePage{"https://store.wexen.example/library/"}},
         RefusedCase{"plugin:updater|check", "main", OwnPage{}},
         RefusedCase{"Installed_Games", "main", OwnPage{}}, RefusedCase{"", "main", OwnPage{}},
         RefusedCase{"installed_games", "", OwnPage{}},
