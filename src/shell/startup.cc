@@ -65,7 +65,9 @@ int run_launcher(App& app, int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
     if (display == nullptr) display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "error while running Wexen Store: Cannot open display: %s\n",
+    std::fprintf(stderr,
+                 "error while running Wexen Store: Cannot open display: %s\n"
+                 "Set DISPLAY or start it from a desktop session.\n",
                  display != nullptr ? display : "");
     return 1;
   }

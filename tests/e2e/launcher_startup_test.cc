@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/version.h"
 #include "support/e2e/e2e_skip.h"
 #include "support/e2e/e2e_world.h"
 #include "support/e2e/launcher_run.h"
@@ -117,7 +119,36 @@ TEST(Startup, WithoutDisplayStopsWithMessage) {
   const auto code = launcher.process().wait_exit(30s);
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0);
-  EXPECT_EQ(launcher.output(), "error while running Wexen Store: Cannot open display: \n");
+  EXPECT_EQ(launcher.output(),
+            "error while running Wexen Store: Cannot open display: \n"
+            "Set DISPLAY or start it from a desktop session.\n");
+}
+
+// --version and --help answer on the standard output and end with code 0,
+// without a display and without touching a running launcher.
+TEST(Startup, VersionAndHelpNeedNoDisplay) {
+  WEXEN_E2E_REQUIRE();
+  struct Case {
+    std::string option;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"--version", "Wexen Store " + std::string(kAppVersion) + "\n"},
+      {"--help",
+       "Usage: wexen-store [--version | --help]\n"
+       "Opens the Wexen Store window; a second start brings the running window back.\n"
+       "  --version  print the version and exit\n"
+       "  --help     print this help and exit\n"},
+  };
+  for (const Case& c : cases) {
+    E2eWorld world;
+    LauncherRun launcher(world, {{"DISPLAY", std::nullopt}}, {c.option});
+    const auto code = launcher.process().wait_exit(30s);
+    ASSERT_TRUE(code) << c.option;
+    EXPECT_EQ(*code, 0) << c.option;
+    EXPECT_EQ(launcher.output(), c.output);
+    EXPECT_FALSE(std::filesystem::exists(world.data_dir())) << c.option;
+  }
 }
 
 // The window's size and position are kept in .window-state.json and come
