@@ -8,11 +8,11 @@
 #include <webkit2/webkit2.h>
 
 #include "app/command_table.h"
+#include "app/manifest.h"
 #include "app/shared.h"
 #include "base/settings.h"
 #include "platform/opener.h"
 #include "platform/single_instance.h"
-#include "shell/manifest.h"
 #include "shell/window_state.h"
 
 namespace wexen::shell {
@@ -24,7 +24,7 @@ class WindowEvents;
 // so background tasks may hold a plain pointer to it.
 struct App {
   Settings settings;
-  Manifest manifest;
+  wexen::app::Manifest manifest;
   // Plug-ins, in the order in which they are set up.
   std::unique_ptr<platform::InstanceGuard> instance_guard;
   std::unique_ptr<WindowStateStore> window_state;

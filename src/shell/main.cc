@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/manifest.h"
 #include "base/settings.h"
 #include "base/version.h"
 #include "shell/app.h"
-#include "shell/manifest.h"
 #include "shell/startup.h"
 
 namespace {
@@ -27,7 +27,7 @@ bool build_context(wexen::shell::App& app) {
       &thread, &attributes,
       [](void* data) -> void* {
         auto& app = *static_cast<wexen::shell::App*>(data);
-        app.manifest = wexen::shell::build_manifest(app.settings);
+        app.manifest = wexen::app::build_manifest(app.settings);
         return nullptr;
       },
       &app);

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/store_probe.h"
 #include "shell/app.h"
 #include "shell/bridge.h"
 #include "shell/main_thread.h"
 #include "shell/navigation.h"
 #include "shell/own_pages.h"
-#include "shell/store_probe.h"
 
 namespace wexen::shell {
 namespace {
@@ -140,7 +140,7 @@ void open_main_window(App& app) {
   run_in_background([handle] {
     const std::string store_url = resolve_store_url(handle->settings);
     const std::string start_url =
-        probe_store(store_url) ? normalized_url(store_url) : offline_page_url(*handle);
+        wexen::app::probe_store(store_url) ? normalized_url(store_url) : offline_page_url(*handle);
     run_on_main_thread([handle, start_url] {
       if (auto built = build_main_window(*handle, start_url); !built) {
         std::fprintf(stderr, "could not open the window: %s\n", built.error().c_str());

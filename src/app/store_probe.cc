@@ -1,11 +1,11 @@
-#include "shell/store_probe.h"
+#include "app/store_probe.h"
 
 #include <chrono>
 
 #include "net/http_client.h"
 #include "url/url.h"
 
-namespace wexen::shell {
+namespace wexen::app {
 
 bool probe_store(const std::string& store_url) {
   const auto url = url::parse(store_url);
@@ -21,4 +21,4 @@ bool probe_store(const std::string& store_url) {
   return head->status < 500 || head->status > 599;
 }
 
-}  // namespace wexen::shell
+}  // namespace wexen::app

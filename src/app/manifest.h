@@ -5,7 +5,7 @@
 #include "base/settings.h"
 #include "update/updater_settings.h"
 
-namespace wexen::shell {
+namespace wexen::app {
 
 // The fixed description of the application, read once at start-up and never
 // changed. The grants live with the grant check (app/command_grants).
@@ -19,4 +19,4 @@ struct Manifest {
 
 Manifest build_manifest(const Settings& settings);
 
-}  // namespace wexen::shell
+}  // namespace wexen::app

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace wexen::shell {
+namespace wexen::app {
 
 // Whether the store answers at `store_url`: one HEAD request, 4 seconds for
 // everything, redirects followed up to 10 times, no user agent of ours. Any
@@ -10,4 +10,4 @@ namespace wexen::shell {
 // 404 and 405 included, means reachable. Blocks; runs off the UI thread.
 bool probe_store(const std::string& store_url);
 
-}  // namespace wexen::shell
+}  // namespace wexen::app

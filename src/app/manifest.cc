@@ -1,6 +1,6 @@
-#include "shell/manifest.h"
+#include "app/manifest.h"
 
-namespace wexen::shell {
+namespace wexen::app {
 
 Manifest build_manifest(const Settings& settings) {
   Manifest manifest;
@@ -13,4 +13,4 @@ Manifest build_manifest(const Settings& settings) {
   return manifest;
 }
 
-}  // namespace wexen::shell
+}  // namespace wexen::app
