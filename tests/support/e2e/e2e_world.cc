@@ -21,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNetnsPrefix = "wexen-e2e-";
+// The download bucket's host, in the form the download rule accepts.
+constexpr const char* kBucketHost = "wexen-games.s3.amazonaws.com";
 // Every host the launcher knows by name, plus names the tests navigate to.
 constexpr const char* kHosts =
     "store.wexen.example wexen.example other.wexen.example checkout.payments.example "
@@ -88,14 +90,20 @@ E2eWorld::E2eWorld(const Options& options) {
   chmod((dir_ / "runtime").c_str(), 0700);
   fs::create_directories(dir_ / "web" / "site" / "_any");
   fs::create_directories(dir_ / "bin");
-  // The fake opener: records its argument, opens nothing.
-  write_text(dir_ / "bin" / "xdg-open",
-             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened.txt").string() + "'\n");
-  chmod((dir_ / "bin" / "xdg-open").c_str(), 0755);
+  if (options.fake_opener) {
+    // Records its argument, opens nothing.
+    write_text(dir_ / "bin" / "xdg-open",
+               "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir_ / "opened.txt").string() + "'\n");
+    chmod((dir_ / "bin" / "xdg-open").c_str(), 0755);
+  }
   try {
     make_certificates();
     make_namespace();
-    start_x_server();
+    if (options.display) {
+      display_ = *options.display;
+    } else {
+      start_x_server();
+    }
     if (options.window_manager) {
       auto env = launcher_env();
       window_manager_ = start({"openbox", "--sm-disable"}, env, dir_ / "openbox.log");
@@ -143,7 +151,8 @@ void E2eWorld::make_certificates() {
              "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
              "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:store.wexen.example,"
              "DNS:wexen.example,DNS:other.wexen.example,DNS:checkout.payments.example,"
-             "DNS:updates.wexen.example,DNS:localhost,IP:127.0.0.1\n");
+             "DNS:updates.wexen.example,DNS:" +
+                 std::string(kBucketHost) + ",DNS:localhost,IP:127.0.0.1\n");
   check(run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("ca.key"), "-out",
                      p("ca.crt"), "-days", "2", "-subj", "/CN=Wexen end-to-end test CA"}),
@@ -165,7 +174,8 @@ void E2eWorld::make_namespace() {
   const fs::path etc = fs::path("/etc/netns") / netns_;
   fs::create_directories(etc / "ssl" / "certs");
   write_text(etc / "hosts",
-             std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts + "\n");
+             std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts + " " +
+                 kBucketHost + "\n");
   fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
   std::error_code ignored;
   fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);
@@ -297,6 +307,7 @@ std::map<std::string, std::string> E2eWorld::launcher_env() const {
   env["XDG_CACHE_HOME"] = (home() / ".cache").string();
   env["XDG_RUNTIME_DIR"] = (dir_ / "runtime").string();
   env["DISPLAY"] = display_;
+  if (!x_server_ && own.contains("XAUTHORITY")) env["XAUTHORITY"] = own.at("XAUTHORITY");
   env["LANG"] = "C.UTF-8";
   // No session bus here: GLib must not start one through the X server.
   env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "runtime" / "no-bus").string();

@@ -26,6 +26,12 @@ class E2eWorld {
  public:
   struct Options {
     bool window_manager = false;  // openbox, for minimising and focus
+    // An X display to use instead of starting Xvfb (the player's own, for
+    // the demo world); its XAUTHORITY is taken from this process.
+    std::optional<std::string> display;
+    // A fake `xdg-open` that records what it was asked to open, instead of
+    // the system's.
+    bool fake_opener = true;
   };
   E2eWorld() : E2eWorld(Options{}) {}
   explicit E2eWorld(const Options& options);

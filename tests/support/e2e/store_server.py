@@ -9,7 +9,9 @@ request as one JSON line in ROOT/requests.jsonl and stores what a page posts
 to /report/<name> in ROOT/reports/<name>.json. ROOT/behaviour.json (read per
 request) changes answers: {"head": [503, 200], "head_delay": 5} gives the
 statuses of successive HEAD requests (the last one repeats) and a delay in
-seconds before answering HEAD. A client that hangs up during that delay gets no
+seconds before answering HEAD; {"rate": {"/games/": 2000000}} sends the bodies
+of files whose path starts with a prefix at that many bytes a second, so that a
+page's download progress can be watched. A client that hangs up during that delay gets no
 answer; ROOT/head_hang_ups.jsonl records when its HEAD arrived and when it hung
 up, which times the client's own give-up however slowly its window follows.
 """
@@ -26,7 +28,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LOCK = threading.Lock()
 HEAD_COUNT = [0]
 TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-         '.css': 'text/css', '.zip': 'application/zip', '.json': 'application/json'}
+         '.css': 'text/css', '.zip': 'application/zip', '.json': 'application/json',
+         '.svg': 'image/svg+xml'}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -123,7 +126,35 @@ class Handler(BaseHTTPRequestHandler):
             return
         with open(name, 'rb') as f:
             body = f.read()
-        self.send_plain(200, body, TYPES.get(os.path.splitext(name)[1], 'application/octet-stream'))
+        content_type = TYPES.get(os.path.splitext(name)[1], 'application/octet-stream')
+        rate = self.rate_for(self.path)
+        if rate:
+            self.send_paced(body, content_type, rate)
+        else:
+            self.send_plain(200, body, content_type)
+
+    def rate_for(self, path):
+        for prefix, rate in self.behaviour().get('rate', {}).items():
+            if path.startswith(prefix) and rate > 0:
+                return rate
+        return 0
+
+    def send_paced(self, body, content_type, rate):
+        """Sends `body` at about `rate` bytes a second, in tenth-second pieces."""
+        self.send_response(200)
+        self.send_header('Content-Type', content_type)
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Cache-Control', 'no-store')
+        self.end_headers()
+        piece = max(1, rate // 10)
+        started = time.monotonic()
+        try:
+            for offset in range(0, len(body), piece):
+                self.wfile.write(body[offset:offset + piece])
+                due = started + (offset + piece) / rate
+                time.sleep(max(0, due - time.monotonic()))
+        except OSError:
+            self.close_connection = True  # the client cancelled
 
     def do_POST(self):
         self.log_request_line()
