@@ -266,8 +266,22 @@ void E2eWorld::serve(const std::string& host, const std::string& path, const std
 }
 
 void E2eWorld::set_head_behaviour(const std::vector<int>& statuses, double delay_seconds) {
-  nlohmann::json behaviour = {{"head", statuses}, {"head_delay", delay_seconds}};
-  write_text(dir_ / "web" / "behaviour.json", behaviour.dump());
+  behaviour_["head"] = statuses;
+  behaviour_["head_delay"] = delay_seconds;
+  write_behaviour();
+}
+
+void E2eWorld::set_download_rate(const std::string& path_prefix, std::uint64_t bytes_per_second) {
+  behaviour_["rate"][path_prefix] = bytes_per_second;
+  write_behaviour();
+}
+
+void E2eWorld::write_behaviour() {
+  // The server reads the file per request: it is replaced whole, never seen
+  // half written.
+  const fs::path file = dir_ / "web" / "behaviour.json";
+  write_text(file.string() + ".tmp", behaviour_.dump());
+  fs::rename(file.string() + ".tmp", file);
 }
 
 bool E2eWorld::has_report(const std::string& name) const {
@@ -353,11 +367,11 @@ std::vector<std::string> E2eWorld::windows_titled(const std::string& title) cons
   return ids;
 }
 
-bool E2eWorld::screenshot(const fs::path& png) const {
+bool E2eWorld::screenshot(const fs::path& png, const std::string& window) const {
   fs::create_directories(png.parent_path());
   constexpr int kPaintedColours = 16;
   return poll_until([&] {
-    if (run({"import", "-window", "root", png.string()}).exit_code != 0) return false;
+    if (run({"import", "-window", window, png.string()}).exit_code != 0) return false;
     const RunResult colours = run({"convert", png.string(), "-format", "%k", "info:"});
     return colours.exit_code == 0 && std::atoi(colours.output.c_str()) > kPaintedColours;
   });

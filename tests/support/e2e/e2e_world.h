@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ class E2eWorld {
   // Changes how HEAD is answered: successive statuses (the last repeats) and
   // a delay before each answer.
   void set_head_behaviour(const std::vector<int>& statuses, double delay_seconds = 0);
+  // Sends the bodies of files whose path starts with `path_prefix` at about
+  // `bytes_per_second`, so that download progress can be watched.
+  void set_download_rate(const std::string& path_prefix, std::uint64_t bytes_per_second);
 
   // What a page posted to /report/<name>, once it has arrived.
   std::optional<nlohmann::json> wait_report(
@@ -88,7 +92,8 @@ class E2eWorld {
 
   // Writes a PNG of the whole screen once something has been painted on it
   // (more than a few colours): a web page paints a little after it loads.
-  bool screenshot(const std::filesystem::path& png) const;
+  // `window`: an X window id, or "root" for the whole screen.
+  bool screenshot(const std::filesystem::path& png, const std::string& window = "root") const;
 
  private:
   void make_certificates();
@@ -96,11 +101,13 @@ class E2eWorld {
   void start_x_server();
   void start_web_server();
   void remove_namespace();
+  void write_behaviour();
 
   TempDir dir_;
   std::string netns_;
   std::string display_;
   int http_port_ = 0;
+  nlohmann::json behaviour_ = nlohmann::json::object();
   std::unique_ptr<ChildProcess> x_server_;
   std::unique_ptr<ChildProcess> window_manager_;
   std::unique_ptr<ChildProcess> web_server_;

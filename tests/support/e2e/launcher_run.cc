@@ -7,7 +7,7 @@ namespace wexen::test::e2e {
 
 LauncherRun::LauncherRun(const E2eWorld& world,
                          std::map<std::string, std::optional<std::string>> env,
-                         std::vector<std::string> args)
+                         std::vector<std::string> args, std::vector<std::string> wrapper)
     : world_(world) {
   static std::atomic<int> counter{0};
   output_ = world.root() / ("launcher-" + std::to_string(counter++) + ".log");
@@ -19,7 +19,8 @@ LauncherRun::LauncherRun(const E2eWorld& world,
       full_env.erase(name);
     }
   }
-  std::vector<std::string> argv = {launcher_binary().string()};
+  std::vector<std::string> argv = std::move(wrapper);
+  argv.push_back(launcher_binary().string());
   argv.insert(argv.end(), args.begin(), args.end());
   started_ = std::chrono::steady_clock::now();
   process_ = world.start(argv, full_env, output_);

@@ -16,9 +16,10 @@ namespace wexen::test::e2e {
 class LauncherRun {
  public:
   // `env` is added to (and overrides) the world's launcher environment; a
-  // value of std::nullopt removes a variable.
+  // value of std::nullopt removes a variable. `wrapper` goes before the
+  // launcher's own command line (for example to start it as another user).
   LauncherRun(const E2eWorld& world, std::map<std::string, std::optional<std::string>> env = {},
-              std::vector<std::string> args = {});
+              std::vector<std::string> args = {}, std::vector<std::string> wrapper = {});
   ~LauncherRun();
 
   ChildProcess& process() { return *process_; }
