@@ -34,7 +34,8 @@ std::string next_version() {
 nlohmann::json update_manifest() {
   const std::string version = next_version();
   const nlohmann::json entry = {
-      {"url", "https://updates.wexen.example/downloads/store/wexen-store_" + version + "_amd64.deb"},
+      {"url",
+       "https://updates.wexen.example/downloads/store/wexen-store_" + version + "_amd64.deb"},
       {"signature", "ZGVtbyB3b3JsZDogbm8gc2lnbmF0dXJl"}};
   return {{"version", version},
           {"notes", "Announced by the demo world only: this version exists nowhere."},
@@ -65,13 +66,14 @@ DemoWorld::DemoWorld(const Options& options) : options_(options) {
   fs::create_directories(site / kStoreSite / "library");
   fs::copy(demo_source_dir() / "store", site / kStoreSite / "library",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  const test::e2e::RunResult made = test::e2e::run_program(
-      {"/usr/bin/python3", (demo_source_dir() / "make_games.py").string(), "--games",
-       (site / kBucketSite / "games").string(), "--catalogue",
-       (site / kStoreSite / "library" / "catalogue.json").string(), "--base-url",
-       std::string("https://") + kBucketSite + "/games/"},
-      {}, std::chrono::seconds(120));
-  if (made.exit_code != 0) throw std::runtime_error("making the sample games failed: " + made.output);
+  const test::e2e::RunResult made =
+      test::e2e::run_program({"/usr/bin/python3", (demo_source_dir() / "make_games.py").string(),
+                              "--games", (site / kBucketSite / "games").string(), "--catalogue",
+                              (site / kStoreSite / "library" / "catalogue.json").string(),
+                              "--base-url", std::string("https://") + kBucketSite + "/games/"},
+                             {}, std::chrono::seconds(120));
+  if (made.exit_code != 0)
+    throw std::runtime_error("making the sample games failed: " + made.output);
   world_->serve(kUpdateSite, "/downloads/store/latest.json", update_manifest().dump(2));
   world_->set_download_rate("/games/", options.download_bytes_per_second);
 

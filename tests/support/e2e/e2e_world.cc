@@ -173,9 +173,8 @@ void E2eWorld::make_namespace() {
   // test CA.
   const fs::path etc = fs::path("/etc/netns") / netns_;
   fs::create_directories(etc / "ssl" / "certs");
-  write_text(etc / "hosts",
-             std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts + " " +
-                 kBucketHost + "\n");
+  write_text(etc / "hosts", std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts +
+                                " " + kBucketHost + "\n");
   fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
   std::error_code ignored;
   fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);

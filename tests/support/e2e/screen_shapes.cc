@@ -70,9 +70,8 @@ std::vector<Shape> find_shapes(const ScreenImage& image, const std::function<boo
       shapes.push_back({left, top, right - left + 1, bottom - top + 1, pixels});
     }
   }
-  std::sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  std::sort(shapes.begin(), shapes.end(),
+            [](const Shape& a, const Shape& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   return shapes;
 }
 
