@@ -1,7 +1,44 @@
 #!/usr/bin/env bash
 # Builds the launcher and starts it.
+#
+#   bash scripts/run.sh                    the demo world: the launcher on this display with a
+#                                          demo store and sample games, all on this machine,
+#                                          removed again when the window closes
+#   bash scripts/run.sh --screenshot FILE  the demo world under Xvfb: saves a picture of the
+#                                          loaded store page and ends (no display needed)
+#   bash scripts/run.sh --plain [ARGS...]  the launcher alone, as a player starts it
+#
+# The demo world needs root for its network namespace; as another user the script asks sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=demo
+screenshot=""
+case "${1:-}" in
+  --plain)
+    mode=plain
+    shift
+    ;;
+  --screenshot)
+    if [ $# -ne 2 ]; then
+      echo "usage: bash scripts/run.sh [--plain [ARGS...] | --screenshot FILE]" >&2
+      exit 2
+    fi
+    screenshot=$(realpath -m "$2")
+    ;;
+  "") ;;
+  *)
+    echo "usage: bash scripts/run.sh [--plain [ARGS...] | --screenshot FILE]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$mode" = demo ] && [ -z "$screenshot" ] && [ -z "${DISPLAY:-}" ]; then
+  echo "run: there is no display to show the launcher on (DISPLAY is not set); run this from a" \
+    "desktop session, or save a picture of the demo with: bash scripts/run.sh --screenshot demo.png" >&2
+  exit 1
+fi
+
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(bash scripts/cpus.sh)"
@@ -9,4 +46,27 @@ if [ ! -x build/wexen-store ]; then
   echo "run: the launcher window is not built yet (build/wexen-store is missing)" >&2
   exit 1
 fi
-exec build/wexen-store "$@"
+
+if [ "$mode" = plain ]; then
+  exec build/wexen-store "$@"
+fi
+
+demo=(build/demo/wexen-demo-world)
+[ -n "$screenshot" ] && demo+=(--screenshot "$screenshot")
+if [ "$(id -u)" -ne 0 ]; then
+  demo=(sudo --preserve-env=DISPLAY,XAUTHORITY,DBUS_SESSION_BUS_ADDRESS -- "${demo[@]}")
+fi
+
+# The demo program removes its world when the launcher's window closes or when it is told to
+# stop; an interrupted script tells it and waits until it has cleaned up.
+demo_pid=""
+stop_demo() {
+  if [ -n "$demo_pid" ]; then
+    kill -TERM "$demo_pid" 2>/dev/null || true
+    wait "$demo_pid" 2>/dev/null || true
+  fi
+}
+trap 'stop_demo; exit 130' INT TERM HUP
+"${demo[@]}" &
+demo_pid=$!
+wait "$demo_pid"
