@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl zip unzip libarchive-tools minisign curl
   xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
-  desktop-file-utils nodejs e2fsprogs procps psmisc xdotool openbox xclip
+  desktop-file-utils nodejs node-typescript e2fsprogs procps psmisc xdotool openbox xclip
   fonts-dejavu-core ca-certificates
   # packaging
   dpkg-dev file
