@@ -53,6 +53,11 @@ fi
 
 demo=(build/demo/wexen-demo-world)
 [ -n "$screenshot" ] && demo+=(--screenshot "$screenshot")
+# The X server's cookie: the launcher gets a home folder of its own, so the default
+# ~/.Xauthority has to be named.
+if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+  export XAUTHORITY="$HOME/.Xauthority"
+fi
 if [ "$(id -u)" -ne 0 ]; then
   demo=(sudo --preserve-env=DISPLAY,XAUTHORITY,DBUS_SESSION_BUS_ADDRESS -- "${demo[@]}")
 fi
