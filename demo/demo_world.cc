@@ -114,6 +114,9 @@ std::unique_ptr<test::e2e::LauncherRun> DemoWorld::start_launcher() const {
 
 std::optional<test::e2e::ScreenImage> DemoWorld::wait_store_page(
     const std::string& window, const fs::path& png, std::chrono::milliseconds timeout) const {
+  // The pointer starts in the middle of the screen, where it could tint the
+  // button under it.
+  world_->run({"xdotool", "mousemove", "--window", window, "4", "4"});
   std::optional<test::e2e::ScreenImage> image;
   const bool shown = test::e2e::poll_until(
       [&] {
