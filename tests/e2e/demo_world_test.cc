@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Show in folder and Cancel have the plain button fill; while a game is
+// installed and idle, only its Show in folder button shows it.
+constexpr Rgb kPlainButton{0x1b, 0x18, 0x23};
 constexpr Rgb kGradientFrom = demo::kPrimaryButton;  // the progress bar's fill runs from
 constexpr Rgb kGradientTo = demo::kPlayButton;       // violet to mint
 
@@ -97,7 +100,7 @@ class DemoWorldTest : public ::testing::Test {
   std::string window_;
 };
 
-TEST_F(DemoWorldTest, InstallPlayUninstallAndAChecksumFailureThroughThePage) {
+TEST_F(DemoWorldTest, InstallPlayRevealUninstallAndAChecksumFailureThroughThePage) {
   const fs::path screenshots = fs::path(WEXEN_BINARY_DIR) / "screenshots";
   const auto window = launcher_->wait_window();
   ASSERT_TRUE(window) << launcher_->report();
@@ -144,6 +147,14 @@ TEST_F(DemoWorldTest, InstallPlayUninstallAndAChecksumFailureThroughThePage) {
       << launcher_->report();
   // The game's window would cover the page: it goes, as when the player quits.
   for (const std::string& id : game_windows) world().run({"xdotool", "windowkill", id});
+
+  // Show in folder: this world has no file manager on a session bus, so the
+  // launcher opens the folder that holds the install folder.
+  const auto reveals = wait_buttons(kPlainButton, 1);
+  ASSERT_EQ(reveals.size(), 1u) << launcher_->report();
+  click(reveals[0]);
+  EXPECT_TRUE(poll_until([&] { return !world().opened().empty(); })) << launcher_->report();
+  EXPECT_EQ(world().opened(), std::vector<std::string>{install_dir.parent_path().string()});
 
   const auto uninstalls = wait_buttons(demo::kDangerButton, 1);
   ASSERT_EQ(uninstalls.size(), 1u) << launcher_->report();
