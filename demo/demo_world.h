@@ -25,10 +25,10 @@ class DemoWorld {
  public:
   struct Options {
     // The player's X display; none: a private Xvfb (screenshots, tests).
-    std::optional<std::string> display;
+    std::optional<std::string> display = std::nullopt;
     // Starts the launcher as this user (the one who asked for the demo
     // through sudo) instead of root.
-    std::optional<std::pair<uid_t, gid_t>> player;
+    std::optional<std::pair<uid_t, gid_t>> player = std::nullopt;
     // How fast the bucket sends a game, so that progress can be watched.
     std::uint64_t download_bytes_per_second = 2'000'000;
   };

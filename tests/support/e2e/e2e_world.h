@@ -29,7 +29,7 @@ class E2eWorld {
     bool window_manager = false;  // openbox, for minimising and focus
     // An X display to use instead of starting Xvfb (the player's own, for
     // the demo world); its XAUTHORITY is taken from this process.
-    std::optional<std::string> display;
+    std::optional<std::string> display = std::nullopt;
     // A fake `xdg-open` that records what it was asked to open, instead of
     // the system's.
     bool fake_opener = true;
