@@ -13,12 +13,11 @@ Answer check_app_update(const AppServices& app, const CommandArgs&) {
 
 // Returns only when the update could not be installed.
 Answer install_app_update(const AppServices& app, const CommandArgs&) {
-  update::DetachedInstallerStarter system_starter;
-  update::InstallerStarter& starter =
-      app.installer_starter ? *app.installer_starter : system_starter;
-  const update::UpdateExitHooks hooks{app.exit_for_update, app.restart};
+  update::ChildInstallerRunner system_runner;
+  update::InstallerRunner& runner = app.installer_runner ? *app.installer_runner : system_runner;
+  const update::UpdateExitHooks hooks{app.start_updated, app.exit_for_update, app.restart};
   if (auto installed = update::install_app_update(app.shared->pending_update, app.updater,
-                                                  app.update_http, starter, hooks);
+                                                  app.update_http, runner, hooks);
       !installed) {
     return fail(installed.error());
   }

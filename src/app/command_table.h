@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "base/settings.h"
 #include "install/download_archive.h"
-#include "update/installer_starter.h"
+#include "update/installer_runner.h"
 #include "update/update_http.h"
 #include "update/updater_settings.h"
 
@@ -34,8 +34,10 @@ struct AppServices {
   install::DownloadOptions download;
   update::UpdaterSettings updater = update::builtin_updater_settings(builtin_settings());
   update::UpdateHttpOptions update_http;
-  std::shared_ptr<update::InstallerStarter> installer_starter;
-  // Ends the process for the self-update (exit code 0) / restarts it.
+  std::shared_ptr<update::InstallerRunner> installer_runner;
+  // After an installed self-update: starts the updated launcher / ends the
+  // process (exit code 0) / restarts it.
+  std::function<Status()> start_updated;
   std::function<void()> exit_for_update;
   std::function<void()> restart;
 };

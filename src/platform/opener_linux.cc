@@ -1,47 +1,19 @@
 #include "platform/opener.h"
 
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
-#include "platform/os_error.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace wexen::platform {
 namespace {
 
-// Starts `xdg-open target` in a session of its own with its standard streams
-// on the null device, so that it outlives neither our terminal nor our
-// process group; a thread reaps it so that it leaves no zombie behind.
+// xdg-open in a session of its own with its standard streams on the null
+// device, so that it outlives neither our terminal nor our process group.
 Status start_xdg_open(const std::string& target) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  std::string program = "xdg-open";
-  std::string argument = target;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return fail(os_error_text(error));
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return {};
+  return start_program_detached({"xdg-open", {target}, std::nullopt});
 }
 
 // A session bus is used only when one is already running: connecting would

@@ -19,6 +19,9 @@ struct Handover {
 class InstanceGuard {
  public:
   virtual ~InstanceGuard() = default;
+  // Gives the key up before the process ends, so that a launcher started
+  // now (the updated one) becomes the running instance. Safe from any thread.
+  virtual void release() {}
 };
 
 // Called on the guard's own listening thread for each hand-over; the
@@ -26,6 +29,11 @@ class InstanceGuard {
 using HandoverHandler = std::function<void(Handover)>;
 
 // Tries to become the one running instance of `app_id` for this user.
+// The key is a socket in the user's runtime folder ($XDG_RUNTIME_DIR, used
+// only when it is a folder, not a link, owned by the user and closed to
+// everyone else), so no other account can take it first; without such a
+// folder, a name of the user's in the system-wide socket namespace, where a
+// holder that is another user is ignored.
 // Returns the guard when this process is the first instance (also when no
 // guard can be set up at all: the launcher then runs unguarded). Returns
 // nullptr when another instance runs: the hand-over has been attempted (up

@@ -1,14 +1,23 @@
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include "platform/unique_fd_linux.h"
 
 namespace wexen::platform {
 namespace {
@@ -22,18 +31,44 @@ constexpr auto kHandoverLimit = std::chrono::seconds(10);
 constexpr std::size_t kMaxMessageBytes = 1 << 20;
 constexpr char kAck = '1';
 
-// The key: an abstract socket (no file to go stale after a crash) named by
-// the application identifier and the user, so that two users of one machine
-// each run their own launcher.
-sockaddr_un key_address(std::string_view app_id, socklen_t& length) {
+// Where the key lives: a socket file in the user's private runtime folder,
+// guarded by a lock file beside it, or else an abstract socket (no file to
+// go stale after a crash) named by the application identifier and the user.
+struct KeyPlace {
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
+  socklen_t length = 0;
+  std::string lock_file;  // empty for the abstract socket
+};
+
+// $XDG_RUNTIME_DIR when only this user can create files in it: a real
+// folder (not a link), owned by the user, with no access for others.
+std::optional<std::string> private_runtime_folder() {
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  if (folder == nullptr || folder[0] != '/') return std::nullopt;
+  struct stat info {};
+  if (lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (info.st_uid != getuid() || (info.st_mode & 077) != 0) return std::nullopt;
+  return std::string(folder);
+}
+
+KeyPlace key_place(std::string_view app_id) {
+  KeyPlace place;
+  place.address.sun_family = AF_UNIX;
+  if (auto folder = private_runtime_folder()) {
+    const std::string socket = *folder + "/" + std::string(app_id) + ".instance";
+    if (socket.size() < sizeof(place.address.sun_path)) {
+      std::memcpy(place.address.sun_path, socket.c_str(), socket.size() + 1);
+      place.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket.size() + 1);
+      place.lock_file = socket + ".lock";
+      return place;
+    }
+  }
   const std::string name = std::string(app_id) + ".instance." + std::to_string(getuid());
-  const std::size_t size = std::min(name.size(), sizeof(address.sun_path) - 1);
+  const std::size_t size = std::min(name.size(), sizeof(place.address.sun_path) - 1);
   // sun_path[0] stays '\0': the abstract namespace.
-  std::memcpy(address.sun_path + 1, name.data(), size);
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
-  return address;
+  std::memcpy(place.address.sun_path + 1, name.data(), size);
+  place.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  return place;
 }
 
 // An abstract socket has no file permissions, so any local user could take
@@ -123,80 +158,143 @@ bool receive_handover(int fd, Handover& handover) {
 
 class ListeningGuard : public InstanceGuard {
  public:
-  ListeningGuard(int fd, HandoverHandler on_handover) : fd_(fd) {
+  ListeningGuard(UniqueFd socket, UniqueFd lock, std::string socket_file,
+                 HandoverHandler on_handover)
+      : state_(std::make_shared<State>()),
+        lock_(std::move(lock)),
+        socket_file_(std::move(socket_file)) {
+    state_->fd = std::move(socket);
     // Detached: the process ends with the event loop and never waits for it.
-    std::thread([fd, on_handover = std::move(on_handover)] {
+    std::thread([state = state_, on_handover = std::move(on_handover)] {
+      const int fd = state->fd.get();
       while (true) {
         const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
           if (errno == EINTR || errno == ECONNABORTED) continue;
-          return;  // the key socket was shut down
+          break;  // the key socket was shut down
         }
         Handover handover;
         const bool received = peer_is_same_user(client) && receive_handover(client, handover);
         close(client);
         if (received) on_handover(std::move(handover));
       }
+      // The thread closes the socket, so that its number is never reused
+      // under an accept still running.
+      std::lock_guard lock(state->mutex);
+      state->fd.reset();
+      state->closed = true;
+      state->closed_changed.notify_all();
     }).detach();
   }
-  ~ListeningGuard() override { shutdown(fd_, SHUT_RDWR); }
+  ~ListeningGuard() override { release(); }
+
+  void release() override {
+    std::unique_lock lock(state_->mutex);
+    if (state_->released) return;
+    state_->released = true;
+    // Unlinked first: from now on a new start binds a fresh socket there.
+    if (!socket_file_.empty()) unlink(socket_file_.c_str());
+    shutdown(state_->fd.get(), SHUT_RDWR);
+    state_->closed_changed.wait_for(lock, kHandoverLimit, [this] { return state_->closed; });
+    lock_.reset();
+  }
 
  private:
-  int fd_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable closed_changed;
+    UniqueFd fd;
+    bool closed = false;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_;
+  UniqueFd lock_;
+  std::string socket_file_;
 };
 
 // Runs unguarded when the key cannot be set up at all: one launcher too many
 // is better than none.
 class NoGuard : public InstanceGuard {};
 
+// What a second start found at the key.
+enum class HolderFound { ours, another_user, none };
+
 // The second start's side: finds the running instance, sends, waits for its
 // acknowledgement. Every failure just ends the attempt.
-void hand_over(std::string_view app_id, const Handover& own) {
-  socklen_t length = 0;
-  const sockaddr_un address = key_address(app_id, length);
+HolderFound hand_over(const KeyPlace& place, const Handover& own) {
   for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kLookInterval);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-      close(fd);
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) return HolderFound::none;
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) != 0) {
       continue;
     }
+    if (!peer_is_same_user(fd.get())) return HolderFound::another_user;
     const auto deadline = Clock::now() + kHandoverLimit;
-    if (peer_is_same_user(fd) && send_all(fd, encode(own), deadline)) {
-      shutdown(fd, SHUT_WR);
+    if (send_all(fd.get(), encode(own), deadline)) {
+      shutdown(fd.get(), SHUT_WR);
       char ack = 0;
-      while (wait_for(fd, POLLIN, deadline)) {
-        const ssize_t n = recv(fd, &ack, 1, 0);
+      while (wait_for(fd.get(), POLLIN, deadline)) {
+        const ssize_t n = recv(fd.get(), &ack, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         break;
       }
     }
-    close(fd);
-    return;
+    return HolderFound::ours;
   }
+  return HolderFound::none;
+}
+
+std::unique_ptr<InstanceGuard> listen_on(UniqueFd fd, UniqueFd lock, std::string socket_file,
+                                         HandoverHandler on_handover) {
+  if (listen(fd.get(), 8) != 0) return std::make_unique<NoGuard>();
+  return std::make_unique<ListeningGuard>(std::move(fd), std::move(lock), std::move(socket_file),
+                                          std::move(on_handover));
+}
+
+// The key in the runtime folder: whoever holds the lock file owns the
+// socket file and may replace one a crashed launcher left behind.
+std::unique_ptr<InstanceGuard> claim_in_folder(const KeyPlace& place, const Handover& own,
+                                               HandoverHandler on_handover) {
+  UniqueFd lock(open(place.lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!lock.valid()) return std::make_unique<NoGuard>();
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return std::make_unique<NoGuard>();
+    // Another start of ours holds the key (only this user can write here).
+    hand_over(place, own);
+    return nullptr;
+  }
+  const std::string socket_file = place.address.sun_path;
+  unlink(socket_file.c_str());
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid() ||
+      bind(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) != 0) {
+    return std::make_unique<NoGuard>();
+  }
+  return listen_on(std::move(fd), std::move(lock), socket_file, std::move(on_handover));
+}
+
+std::unique_ptr<InstanceGuard> claim_abstract(const KeyPlace& place, const Handover& own,
+                                              HandoverHandler on_handover) {
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return std::make_unique<NoGuard>();
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) == 0) {
+    return listen_on(std::move(fd), UniqueFd(), "", std::move(on_handover));
+  }
+  if (errno != EADDRINUSE) return std::make_unique<NoGuard>();
+  // Another account may have bound our name first to keep us from starting:
+  // then this start is the first of its user, unguarded.
+  if (hand_over(place, own) == HolderFound::another_user) return std::make_unique<NoGuard>();
+  return nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<InstanceGuard> claim_single_instance(std::string_view app_id, const Handover& own,
                                                      HandoverHandler on_handover) {
-  socklen_t length = 0;
-  const sockaddr_un address = key_address(app_id, length);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::make_unique<NoGuard>();
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    if (listen(fd, 8) != 0) {
-      close(fd);
-      return std::make_unique<NoGuard>();
-    }
-    return std::make_unique<ListeningGuard>(fd, std::move(on_handover));
-  }
-  const int error = errno;
-  close(fd);
-  if (error != EADDRINUSE) return std::make_unique<NoGuard>();
-  hand_over(app_id, own);
-  return nullptr;
+  const KeyPlace place = key_place(app_id);
+  if (!place.lock_file.empty()) return claim_in_folder(place, own, std::move(on_handover));
+  return claim_abstract(place, own, std::move(on_handover));
 }
 
 }  // namespace wexen::platform

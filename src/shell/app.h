@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ struct App {
   // Registered by the start-up hook.
   std::shared_ptr<wexen::app::Shared> shared;
   std::shared_ptr<WindowEvents> events;
-  // The program's own command line, for the restart service.
+  // The program's own command line and program file (read at start: an
+  // update replaces the file), for the restart service.
   std::vector<std::string> command_line;
+  std::filesystem::path program_path;
   // The window labelled "main" and its web view, once built.
   GtkWindow* main_window = nullptr;
   WebKitWebView* main_view = nullptr;

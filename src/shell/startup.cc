@@ -11,6 +11,7 @@
 
 #include "app/load_library.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/single_instance.h"
 #include "shell/app.h"
 #include "shell/main_thread.h"
@@ -56,6 +57,7 @@ gboolean startup_hook(gpointer data) {
 
 int run_launcher(App& app, int argc, char** argv) {
   app.command_line.assign(argv, argv + argc);
+  if (auto program = platform::own_program_path()) app.program_path = *program;
   platform::Handover own;
   own.args.assign(argv + std::min(argc, 1), argv + argc);
   own.cwd = current_folder();

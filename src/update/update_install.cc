@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "update/installer_file.h"
 #include "update/installer_package.h"
+#include "update/installer_version.h"
 #include "update/minisign.h"
 #include "update/update_check.h"
 
@@ -20,6 +21,31 @@ std::optional<FoundUpdate> take_pending(PendingUpdateSlot& pending) {
   return std::exchange(pending.update, std::nullopt);
 }
 
+// Puts an update back for the next try, unless a check has stored its own
+// finding meanwhile.
+void put_back_pending(PendingUpdateSlot& pending, FoundUpdate update) {
+  std::lock_guard lock(pending.mutex);
+  if (!pending.update) pending.update = std::move(update);
+}
+
+// The installer's private folder, removed with everything in it when the
+// install ends: once the installer has ended, its file serves nobody.
+class InstallerFolder {
+ public:
+  explicit InstallerFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~InstallerFolder() { remove(); }
+  // Before the process ends, which runs no destructor.
+  void remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  InstallerFolder(const InstallerFolder&) = delete;
+  InstallerFolder& operator=(const InstallerFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
 // MSI packages are started by the system's msiexec, found under SYSTEMROOT.
 std::optional<std::string> system_root() {
   const char* value = std::getenv("SYSTEMROOT");
@@ -30,10 +56,11 @@ std::optional<std::string> system_root() {
 }  // namespace
 
 Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
-                          const UpdateHttpOptions& http, InstallerStarter& starter,
+                          const UpdateHttpOptions& http, InstallerRunner& runner,
                           const UpdateExitHooks& hooks) {
-  // 1.-2. The update of the last check, else a fresh check's. What is taken
-  //       is not put back: after a failure the next install checks again.
+  // 1.-2. The update of the last check, else a fresh check's. After a failed
+  //       download or check of the file the next install checks again; only
+  //       an installer that ran and failed puts the update back (step 7).
   std::optional<FoundUpdate> update = take_pending(pending);
   if (!update) {
     if (auto checked = check_for_update(pending, settings, http); !checked) {
@@ -56,23 +83,40 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
     return fail(verified.error());
   }
 
-  // 5. Start it by its kind, from a folder no other account can change.
+  // 5. Written by its kind into a folder no other account can change.
   auto package = unpack_installer(std::move(answer->body));
   if (!package) return fail(package.error());
   auto file = write_installer_file(platform::temp_dir(), installer_file_name(package->kind),
                                    package->bytes);
   if (!file) return fail(file.error());
+  InstallerFolder folder(file->parent_path());
+
+  // 6. An older signed installer served under a newer number is refused.
+  if (auto same = check_installer_version(package->kind, *file, update->version); !same) {
+    return fail(same.error());
+  }
+
+  // 7. Run it and wait: the privilege prompt serves only a live caller.
   const InstallerCommand command =
       installer_command(package->kind, file->string(), settings.install_mode, system_root());
-  if (auto started = starter.start(command); !started) {
-    // Nobody will run this copy; leave no installer lying in the temp folder.
-    std::error_code ignored;
-    std::filesystem::remove_all(file->parent_path(), ignored);
-    return fail(started.error());
+  auto end = runner.run(command);
+  if (!end || !end->succeeded()) {
+    // Closing the prompt or a failing installer leaves the update to try again.
+    put_back_pending(pending, *update);
+    return fail(end ? installer_failure_text(command, *end) : end.error());
+  }
+
+  // 8. Installed: the new launcher takes over and this one ends.
+  folder.remove();
+  if (hooks.start_updated) {
+    if (auto started = hooks.start_updated(); !started) {
+      return fail("The update was installed, but the new launcher could not be started: " +
+                  started.error() + ". Close this window and start Wexen Store again.");
+    }
   }
   if (hooks.exit_for_update) hooks.exit_for_update();
 
-  // 6. Still here: the process did not end, so come back as a fresh launcher.
+  // 9. Still here: the process did not end, so come back as a fresh launcher.
   if (hooks.restart) hooks.restart();
   return {};
 }

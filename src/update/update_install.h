@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "base/result.h"
-#include "update/installer_starter.h"
+#include "update/installer_runner.h"
 #include "update/pending_update.h"
 #include "update/update_http.h"
 #include "update/updater_settings.h"
@@ -12,17 +12,23 @@ namespace wexen::update {
 
 // How the launcher gets out of the installer's way.
 struct UpdateExitHooks {
+  // Starts the newly installed launcher once the installer has ended well;
+  // left empty where the installer itself starts it again.
+  std::function<Status()> start_updated;
   std::function<void()> exit_for_update;  // ends the process with exit code 0
   std::function<void()> restart;          // starts the launcher anew
 };
 
 // The command: takes the update found by the last check (or checks now),
 // downloads its installer, verifies the signature, writes it into a new
-// private folder under the temporary folder and starts it, then ends the
-// launcher. Returns only on failure, or if ending the process returned,
-// in which case the launcher is restarted instead.
+// private folder under the temporary folder, checks that it carries the
+// announced version, and runs it as a child, waiting for its end. When it
+// installed, starts the updated launcher and ends this one. Returns only on
+// failure (the launcher keeps running; an update whose installer failed or
+// was refused at the privilege prompt stays pending for the next try), or
+// if ending the process returned, in which case the launcher is restarted.
 Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
-                          const UpdateHttpOptions& http, InstallerStarter& starter,
+                          const UpdateHttpOptions& http, InstallerRunner& runner,
                           const UpdateExitHooks& hooks);
 
 }  // namespace wexen::update

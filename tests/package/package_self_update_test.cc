@@ -16,7 +16,7 @@
 #include "support/update/minisign_tool.h"
 #include "support/wait.h"
 #include "update/installer_package.h"
-#include "update/installer_starter.h"
+#include "update/installer_runner.h"
 #include "update/pending_update.h"
 #include "update/update_install.h"
 #include "update/updater_settings.h"
@@ -87,9 +87,9 @@ class PackageSelfUpdate : public testing::Test {
   }
 
   Status install() {
-    DetachedInstallerStarter starter(search_path_);
+    ChildInstallerRunner starter(search_path_);
     return install_app_update(pending_, settings_, http_, starter,
-                              {.exit_for_update = [this] { exits_ += 1; }, .restart = [] {}});
+                              {.start_updated = {}, .exit_for_update = [this] { exits_ += 1; }, .restart = [] {}});
   }
 
   // The stand-in's arguments, one a line, once it has run.

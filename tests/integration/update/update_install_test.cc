@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/folders.h"
+#include "support/update/debian_package.h"
 #include "support/update/recording_doubles.h"
 #include "update/update_check.h"
 #include "update_fixture.h"
@@ -14,25 +15,25 @@
 namespace wexen::update {
 namespace {
 
-const std::string kDeb = "!<arch>\ndebian-binary   2.0\n" + std::string(20000, 'd');
 const std::string kMsi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "msi";
 
 class InstallAppUpdate : public UpdateServerTest {
  protected:
-  ~InstallAppUpdate() override {
-    // The installer folders are the launcher's to leave behind, not the test's.
-    for (const auto& start : starter_.starts) {
-      std::error_code ignored;
-      if (!start.file_path.empty()) {
-        std::filesystem::remove_all(std::filesystem::path(start.file_path).parent_path(), ignored);
-      }
-    }
-  }
-
   Status install() {
     return install_app_update(pending_, settings_, http_, starter_,
-                              {.exit_for_update = [this] { calls_.push_back("exit"); },
+                              {.start_updated = [this]() -> Status {
+                                 calls_.push_back("start updated");
+                                 return start_updated_result_;
+                               },
+                               .exit_for_update = [this] { calls_.push_back("exit"); },
                                .restart = [this] { calls_.push_back("restart"); }});
+  }
+
+  // The installer's private folder is gone once the install has ended.
+  void expect_folder_removed() {
+    ASSERT_FALSE(starter_.starts.empty());
+    EXPECT_FALSE(std::filesystem::exists(
+        std::filesystem::path(starter_.starts.back().file_path).parent_path()));
   }
 
   void expect_started_deb(const std::string& bytes) {
@@ -43,16 +44,18 @@ class InstallAppUpdate : public UpdateServerTest {
     EXPECT_EQ(start.file_bytes, bytes);
     const std::filesystem::path folder = std::filesystem::path(start.file_path).parent_path();
     EXPECT_EQ(folder.parent_path(), platform::temp_dir());
-    struct stat info {};
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
-    // Ending the process is asked for; a restart only follows because the
-    // test's exit hook returns.
-    EXPECT_EQ(calls_, (std::vector<std::string>{"exit", "restart"}));
+    EXPECT_EQ(start.folder_mode, 0700u);
+    // The updated launcher is started and this one ends; a restart only
+    // follows because the test's exit hook returns.
+    EXPECT_EQ(calls_, (std::vector<std::string>{"start updated", "exit", "restart"}));
+    expect_folder_removed();
   }
 
-  test::RecordingInstallerStarter starter_;
+  // A real Debian package of the announced version, as dpkg-deb makes it.
+  const std::string kDeb = test::build_debian_package(dir_ / "deb", "0.2.0");
+  test::RecordingInstallerRunner starter_;
   std::vector<std::string> calls_;
+  Status start_updated_result_;
 };
 
 TEST_F(InstallAppUpdate, RightAfterACheckDownloadsWithoutFetchingTheManifestAgain) {
@@ -181,17 +184,106 @@ TEST_F(InstallAppUpdate, MsiIsHandedToMsiexecInPassiveMode) {
   EXPECT_EQ(start.file_bytes, kMsi);
 }
 
-TEST_F(InstallAppUpdate, StarterFailureIsReportedAndTheLauncherStays) {
-  starter_.result = fail("Permission denied (os error 13)");
+TEST_F(InstallAppUpdate, ProgramThatCannotStartIsReportedAndTheUpdateStays) {
+  starter_.result = fail("No such file or directory (os error 2)");
   serve_installer(kDeb);
   serve_manifest(newer_release(kDeb));
   auto installed = install();
   ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(installed.error(), "No such file or directory (os error 2)");
   EXPECT_TRUE(calls_.empty());
   ASSERT_EQ(starter_.starts.size(), 1u);
-  EXPECT_FALSE(
-      std::filesystem::exists(std::filesystem::path(starter_.starts[0].file_path).parent_path()));
+  expect_folder_removed();
+  ASSERT_TRUE(pending().has_value());
+  EXPECT_EQ(pending()->version, "0.2.0");
+}
+
+// pkexec's and dpkg's ends as the player reads them; the launcher keeps
+// running and the update stays for the next try, without a new check.
+struct FailedRunCase {
+  std::string name;
+  platform::ProgramEnd end;
+  std::string message;
+};
+
+void PrintTo(const FailedRunCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedInstallerRun : public InstallAppUpdate,
+                           public testing::WithParamInterface<FailedRunCase> {};
+
+TEST_P(FailedInstallerRun, FailsWithItsStatusAndKeepsTheUpdate) {
+  starter_.result = GetParam().end;
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), GetParam().message);
+  EXPECT_TRUE(calls_.empty());
+  expect_folder_removed();
+  ASSERT_TRUE(pending().has_value());
+  EXPECT_EQ(pending()->version, "0.2.0");
+
+  // The next try runs the installer again from the kept update.
+  starter_.result = platform::ProgramEnd{};
+  auto retried = install();
+  ASSERT_TRUE(retried.has_value()) << retried.error();
+  EXPECT_EQ(requests_for(kManifestPath).size(), 1u);
+  EXPECT_EQ(starter_.starts.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedInstallerRun,
+    testing::Values(
+        FailedRunCase{"PromptClosed",
+                      {126, 0},
+                      "The update was not installed: the permission prompt was closed or "
+                      "permission was refused (pkexec exit status 126). Install the update again "
+                      "to retry."},
+        FailedRunCase{"NotAuthorized",
+                      {127, 0},
+                      "The update was not installed: the permission to install could not be "
+                      "asked for or was not granted (pkexec exit status 127)."},
+        FailedRunCase{
+            "DpkgFailed", {1, 0}, "The update was not installed: dpkg ended with exit status 1."},
+        FailedRunCase{
+            "Killed", {0, 9}, "The update was not installed: pkexec was ended by signal 9."}),
+    [](const testing::TestParamInfo<FailedRunCase>& info) { return info.param.name; });
+
+TEST_F(InstallAppUpdate, OlderSignedPackageUnderANewerNumberIsRefused) {
+  const std::string older = test::build_debian_package(dir_ / "deb", "0.1.0");
+  ASSERT_FALSE(older.empty());
+  serve_installer(older);
+  serve_manifest(newer_release(older));  // announces 0.2.0
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(),
+            "The update package is version 0.1.0, not the announced 0.2.0; it was not installed");
+  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(InstallAppUpdate, SignedArchiveThatIsNoDebianPackageIsRefused) {
+  const std::string not_a_package = "!<arch>\ndebian-binary   2.0\n" + std::string(2000, 'd');
+  serve_installer(not_a_package);
+  serve_manifest(newer_release(not_a_package));
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "The update package could not be read (dpkg-deb exit status 2)");
+  EXPECT_TRUE(starter_.starts.empty());
+}
+
+TEST_F(InstallAppUpdate, UpdatedLauncherThatCannotStartIsReported) {
+  start_updated_result_ = fail("No such file or directory (os error 2)");
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(),
+            "The update was installed, but the new launcher could not be started: No such file "
+            "or directory (os error 2). Close this window and start Wexen Store again.");
+  EXPECT_EQ(calls_, std::vector<std::string>{"start updated"});
 }
 
 }  // namespace

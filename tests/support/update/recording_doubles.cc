@@ -1,12 +1,15 @@
 #include "support/update/recording_doubles.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/update/minisign_tool.h"
 
 namespace wexen::test {
 
-Status RecordingInstallerStarter::start(const update::InstallerCommand& command) {
+Result<platform::ProgramEnd> RecordingInstallerRunner::run(
+    const update::InstallerCommand& command) {
   Start start{command, {}, {}};
   std::vector<std::string> candidates = command.arguments;
   candidates.push_back(command.program);
@@ -15,6 +18,10 @@ Status RecordingInstallerStarter::start(const update::InstallerCommand& command)
     if (std::filesystem::is_regular_file(candidate, error)) {
       start.file_path = candidate;
       start.file_bytes = read_file(candidate);
+      struct stat folder {};
+      if (stat(std::filesystem::path(candidate).parent_path().c_str(), &folder) == 0) {
+        start.folder_mode = folder.st_mode & 07777;
+      }
       break;
     }
   }

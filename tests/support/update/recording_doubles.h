@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/event_sink.h"
-#include "update/installer_starter.h"
+#include "update/installer_runner.h"
 
 namespace wexen::test {
 
@@ -34,20 +34,21 @@ class RecordingEventSink : public EventSink {
   std::vector<Event> events_;
 };
 
-// Keeps the commands it is asked to start, with the bytes of the installer
+// Keeps the commands it is asked to run, with the bytes of the installer
 // file at that moment, and answers with `result`.
-class RecordingInstallerStarter : public update::InstallerStarter {
+class RecordingInstallerRunner : public update::InstallerRunner {
  public:
   struct Start {
     update::InstallerCommand command;
     std::string file_path;  // the argument that names an existing file
     std::string file_bytes;
+    unsigned folder_mode = 0;  // permission bits of the file's folder
   };
 
-  Status start(const update::InstallerCommand& command) override;
+  Result<platform::ProgramEnd> run(const update::InstallerCommand& command) override;
 
   std::vector<Start> starts;
-  Status result;
+  Result<platform::ProgramEnd> result = platform::ProgramEnd{};
 };
 
 }  // namespace wexen::test
