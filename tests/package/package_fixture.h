@@ -1,13 +1,21 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
 #include "support/e2e/child_process.h"
+#include "support/wait.h"
 
 namespace wexen::test::package {
+
+using namespace std::chrono_literals;
 
 // The package that the fixture test (CMakeLists.txt) built with CPack from
 // this build folder; its name carries the project's one version.
@@ -20,6 +28,51 @@ inline std::filesystem::path built_package() {
 inline e2e::RunResult run(const std::vector<std::string>& argv) {
   return e2e::run_program(argv, {}, std::chrono::seconds(120));
 }
+
+inline const char* const kSystemPath =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+inline const char* const kPackage = "wexen-store";
+
+// Runs a dpkg tool with the system's search path (dpkg needs ldconfig and
+// friends from the sbin folders). A run that found the package database
+// busy (another installation on this machine) is repeated for a while.
+inline e2e::RunResult dpkg(const std::vector<std::string>& argv) {
+  auto env = e2e::own_environment();
+  env["PATH"] = kSystemPath;
+  e2e::RunResult result;
+  wait_until(
+      [&] {
+        result = e2e::run_program(argv, env, 120s);
+        return result.exit_code == 0 || result.output.find("lock") == std::string::npos;
+      },
+      120s);
+  return result;
+}
+
+// "install ok installed 0.1.0", or "" when dpkg has no record of the package.
+inline std::string package_status() {
+  const auto query = dpkg({"dpkg-query", "--show", "--showformat=${Status} ${Version}", kPackage});
+  return query.exit_code == 0 ? query.output : "";
+}
+
+// Only one run of this test on the machine at a time (several build folders
+// may run their tests at once): they would install and remove the same
+// package under each other.
+class MachineLock {
+ public:
+  MachineLock() {
+    fd_ = open("/run/lock/wexen-store-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && wait_until([&] { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }, 240s);
+  }
+  ~MachineLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
 
 // One control field of a package file, without its trailing newline.
 inline std::string control_field(const std::filesystem::path& deb, const std::string& name) {

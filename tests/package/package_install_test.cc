@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const char* const kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-const char* const kPackage = "wexen-store";
 const fs::path kDesktopEntry = "/usr/share/applications/example.wexen.store.desktop";
 // Room for the window icon's three sizes: xprop reads only the first bytes
 // of a property unless told.
@@ -35,47 +33,6 @@ const std::vector<fs::path> kInstalledFiles = {
     "/usr/share/icons/hicolor/32x32/apps/example.wexen.store.png",
     "/usr/share/icons/hicolor/128x128/apps/example.wexen.store.png",
     "/usr/share/icons/hicolor/256x256/apps/example.wexen.store.png",
-};
-
-// Runs a dpkg tool with the system's search path (dpkg needs ldconfig and
-// friends from the sbin folders). A run that found the package database
-// busy (another installation on this machine) is repeated for a while.
-e2e::RunResult dpkg(const std::vector<std::string>& argv) {
-  auto env = e2e::own_environment();
-  env["PATH"] = kSystemPath;
-  e2e::RunResult result;
-  wait_until(
-      [&] {
-        result = e2e::run_program(argv, env, 120s);
-        return result.exit_code == 0 || result.output.find("lock") == std::string::npos;
-      },
-      120s);
-  return result;
-}
-
-// "install ok installed 0.1.0", or "" when dpkg has no record of the package.
-std::string package_status() {
-  const auto query = dpkg({"dpkg-query", "--show", "--showformat=${Status} ${Version}", kPackage});
-  return query.exit_code == 0 ? query.output : "";
-}
-
-// Only one run of this test on the machine at a time (several build folders
-// may run their tests at once): they would install and remove the same
-// package under each other.
-class MachineLock {
- public:
-  MachineLock() {
-    fd_ = open("/run/lock/wexen-store-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    held_ = fd_ >= 0 && wait_until([&] { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }, 240s);
-  }
-  ~MachineLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
 };
 
 // The package installed into this machine, and removed again (purged) when

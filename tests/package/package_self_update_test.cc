@@ -1,10 +1,8 @@
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
 #include "support/wait.h"
-#include "update/installer_package.h"
+#include "system_bus.h"
 #include "update/installer_runner.h"
 #include "update/pending_update.h"
 #include "update/update_install.h"
@@ -25,112 +23,153 @@ namespace wexen::update {
 namespace {
 
 namespace fs = std::filesystem;
+namespace package = test::package;
 
 constexpr const char* kManifestPath = "/downloads/store/latest.json";
 constexpr const char* kPackagePath = "/downloads/store/wexen-store_0.2.0_amd64.deb";
+constexpr const char* kNewVersion = "0.2.0";
 
-// The launcher's update of itself on Linux, fed the real package that
-// CPack built from this tree, signed with a throw-away key and served by an
-// HTTPS update server on loopback. The system's privilege prompt is a
-// stand-in first on the search path: it records its arguments and copies
-// the file it was given, which is all a real pkexec would pass on to dpkg.
+// Runs the launcher's own installer runner with the account of `nobody`
+// (setpriv changes the account and then becomes pkexec, so pkexec stays the
+// launcher's child): an account that polkit must ask for a password, with
+// no agent to ask it.
+class AsNobody final : public InstallerRunner {
+ public:
+  explicit AsNobody(ChildInstallerRunner& runner) : runner_(runner) {}
+  Result<platform::ProgramEnd> run(const InstallerCommand& command) override {
+    InstallerCommand changed{"setpriv",
+                             {"--reuid=65534", "--regid=65534", "--clear-groups", command.program}};
+    changed.arguments.insert(changed.arguments.end(), command.arguments.begin(),
+                             command.arguments.end());
+    return runner_.run(changed);
+  }
+
+ private:
+  ChildInstallerRunner& runner_;
+};
+
+// The launcher's update of itself on Linux, as a player meets it: the
+// package that CPack built from this tree, relabelled as the next version,
+// signed with a throw-away key and served by an HTTPS update server on
+// loopback, installed through the real pkexec, polkitd and dpkg into this
+// machine, and removed again afterwards.
 class PackageSelfUpdate : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(test::package::built_package()))
-        << test::package::built_package() << " was not built";
-    package_ = test::read_file(test::package::built_package());
+    ASSERT_TRUE(fs::exists(package::built_package()))
+        << package::built_package() << " was not built";
+    if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
+    if (!lock_.held()) GTEST_SKIP() << "the machine-wide lock of this test was not free";
+    const std::string status = package::package_status();
+    if (!status.empty() && !status.starts_with("unknown ok not-installed")) {
+      GTEST_SKIP() << "wexen-store is already on this machine (" << status
+                   << "); the test leaves it alone rather than replace it";
+    }
+    bus_ = std::make_unique<package::SystemBus>(dir_.path());
+    if (!bus_->unavailable_reason().empty()) GTEST_SKIP() << bus_->unavailable_reason();
 
-    fs::create_directories(bin_);
-    test::write_file(bin_ / "pkexec",
-                     "#!/bin/sh\n"
-                     "cp \"$3\" '" +
-                         (dir_ / "handed-over.deb").string() +
-                         "'\n"
-                         "printf '%s\\n' \"$@\" > '" +
-                         record_.string() +
-                         ".tmp'\n"
-                         "mv '" +
-                         record_.string() + ".tmp' '" + record_.string() + "'\n");
-    chmod((bin_ / "pkexec").c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    search_path_ = bin_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
-
+    next_package_ = relabelled_package(kNewVersion);
+    ASSERT_FALSE(next_package_.empty());
     settings_.pubkey = key_.public_key_base64();
     http_.ca_file = server_.ca_file();
     http_.connect_to = server_.connect_to();
+    serve_release(next_package_);
   }
 
-  ~PackageSelfUpdate() override {
-    // The launcher leaves the installer's private folder to the installer.
-    if (!handed_file_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(fs::path(handed_file_).parent_path(), ignored);
+  void TearDown() override {
+    if (!package::package_status().starts_with("install ok")) return;
+    package::dpkg({"dpkg", "--remove", package::kPackage});
+    package::dpkg({"dpkg", "--purge", package::kPackage});
+  }
+
+  // The built package with another control Version, rebuilt by dpkg-deb.
+  std::string relabelled_package(const std::string& version) {
+    const fs::path tree = dir_ / "tree";
+    const fs::path out = dir_ / ("wexen-store_" + version + ".deb");
+    if (package::run({"dpkg-deb", "-R", package::built_package().string(), tree.string()})
+            .exit_code != 0) {
+      return "";
     }
+    std::string control = test::read_file(tree / "DEBIAN/control");
+    const std::string old_line = "Version: " + std::string(kAppVersion) + "\n";
+    const auto at = control.find(old_line);
+    if (at == std::string::npos) return "";
+    control.replace(at, old_line.size(), "Version: " + version + "\n");
+    test::write_file(tree / "DEBIAN/control", control);
+    if (package::run({"dpkg-deb", "--root-owner-group", "-b", tree.string(), out.string()})
+            .exit_code != 0) {
+      return "";
+    }
+    return test::read_file(out);
   }
 
-  // The update server's answer for this platform: a newer release whose
-  // file is `body`, with `signature` (base64 of a minisign signature file).
-  void serve_release(const std::string& body, const std::string& signature) {
+  void serve_release(const std::string& body) {
     const fs::path file = server_.folder() / "release.deb";
     test::write_file(file, body);
     server_.route(kPackagePath, {{"body_file", file.string()}});
     const nlohmann::json manifest = {
-        {"version", "0.2.0"},
+        {"version", kNewVersion},
         {"notes", "A newer launcher"},
         {"pub_date", "2026-12-01T10:00:00Z"},
         {"platforms",
          {{"linux-x86_64-deb",
            {{"url", std::string("https://updates.wexen.example") + kPackagePath},
-            {"signature", signature}}}}}};
+            {"signature", key_.sign_bytes_base64(body)}}}}}};
     server_.route(kManifestPath, {{"body", manifest.dump()}});
   }
 
-  Status install() {
-    ChildInstallerRunner starter(search_path_);
-    return install_app_update(pending_, settings_, http_, starter,
-                              {.start_updated = {}, .exit_for_update = [this] { exits_ += 1; }, .restart = [] {}});
+  Status install(InstallerRunner& runner) {
+    return install_app_update(pending_, settings_, http_, runner,
+                              {.start_updated = [this]() -> Status {
+                                 calls_.push_back("start updated");
+                                 return {};
+                               },
+                               .exit_for_update = [this] { calls_.push_back("exit"); },
+                               .restart = [] {}});
   }
 
-  // The stand-in's arguments, one a line, once it has run.
-  std::vector<std::string> handed_arguments() {
-    if (!test::wait_until([&] { return fs::exists(record_); })) return {};
-    std::vector<std::string> arguments;
-    std::istringstream lines(test::read_file(record_));
-    for (std::string line; std::getline(lines, line);) arguments.push_back(line);
-    if (arguments.size() == 3) handed_file_ = arguments[2];
-    return arguments;
+  bool pending() {
+    std::lock_guard lock(pending_.mutex);
+    return pending_.update.has_value();
   }
 
+  package::MachineLock lock_;
   test::TempDir dir_;
-  fs::path bin_ = dir_ / "bin";
-  fs::path record_ = dir_ / "pkexec-arguments.txt";
-  std::string search_path_;
-  std::string package_;
+  std::unique_ptr<package::SystemBus> bus_;
+  std::string next_package_;
   test::net::HttpsServer server_;
   test::MinisignKeyPair key_{dir_ / "key"};
   PendingUpdateSlot pending_;
   UpdaterSettings settings_ = builtin_updater_settings(Settings{});
   UpdateHttpOptions http_;
-  std::string handed_file_;
-  int exits_ = 0;
+  // dpkg and its helpers live in the sbin folders.
+  ChildInstallerRunner runner_{std::string(package::kSystemPath)};
+  std::vector<std::string> calls_;
 };
 
-TEST_F(PackageSelfUpdate, HandsExactlyTheSignedPackageToDpkgThroughThePrivilegePrompt) {
-  // An ar archive: the kind the updater starts through dpkg.
-  ASSERT_TRUE(package_.starts_with("!<arch>\n"));
-  serve_release(package_, key_.sign_bytes_base64(package_));
-
-  auto installed = install();
+// Root asking pkexec is authorized without a prompt: the package goes in,
+// the updated launcher is started and this one ends.
+TEST_F(PackageSelfUpdate, InstallsThroughTheRealPkexecAndStartsTheUpdatedLauncher) {
+  auto installed = install(runner_);
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  const auto arguments = handed_arguments();
-  ASSERT_EQ(arguments.size(), 3u) << "pkexec was not started with dpkg -i <file>";
-  EXPECT_EQ(arguments[0], "dpkg");
-  EXPECT_EQ(arguments[1], "-i");
-  EXPECT_EQ(fs::path(arguments[2]).filename(), installer_file_name(InstallerKind::deb));
-  EXPECT_TRUE(test::read_file(dir_ / "handed-over.deb") == package_)
-      << "the file handed to dpkg differs from the package";
-  EXPECT_EQ(exits_, 1);
+  EXPECT_EQ(package::package_status(), std::string("install ok installed ") + kNewVersion);
+  EXPECT_TRUE(fs::exists("/usr/bin/wexen-store"));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"start updated", "exit"}));
+}
+
+// An account that polkit must ask, with no agent to ask it: pkexec ends
+// with 127, nothing is installed, the launcher stays and so does the update.
+TEST_F(PackageSelfUpdate, RefusedPermissionLeavesTheMachineAndTheUpdateAsTheyWere) {
+  AsNobody nobody(runner_);
+  auto installed = install(nobody);
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(),
+            "The update was not installed: the permission to install could not be asked for or "
+            "was not granted (pkexec exit status 127).");
+  const std::string status = package::package_status();
+  EXPECT_TRUE(status.empty() || status.starts_with("unknown ok not-installed")) << status;
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(pending());
 }
 
 }  // namespace
