@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "update/installer_file.h"
 
 namespace wexen::update {
 namespace {
@@ -38,17 +43,22 @@ std::string archive_error(zip_error_t* error) {
   return "The update archive could not be read: " + std::string(zip_error_strerror(error));
 }
 
-// Reads a whole entry; libzip checks its CRC-32 when the end is reached.
-Result<std::vector<std::uint8_t>> read_entry(zip_t* archive, zip_uint64_t index) {
+// Copies an entry out piece by piece; libzip checks its CRC-32 when the end
+// is reached.
+Status copy_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(archive_error(zip_get_error(archive)));
-  std::vector<std::uint8_t> bytes;
+  auto writer = InstallerFileWriter::create(target);
+  if (!writer) return fail(writer.error());
   std::array<std::uint8_t, 64 * 1024> chunk;
   while (true) {
     const zip_int64_t count = zip_fread(entry.get(), chunk.data(), chunk.size());
     if (count < 0) return fail(archive_error(zip_file_get_error(entry.get())));
-    if (count == 0) return bytes;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+    if (count == 0) return writer->close();
+    if (auto written = writer->write(std::span(chunk).first(static_cast<std::size_t>(count)));
+        !written) {
+      return fail(written.error());
+    }
   }
 }
 
@@ -62,23 +72,16 @@ Result<std::optional<InstallerKind>> entry_kind(zip_t* archive, zip_uint64_t ind
   return installer_kind_of(std::span(head).first(static_cast<std::size_t>(count)));
 }
 
-Result<InstallerPackage> unpack_zip(const std::vector<std::uint8_t>& download) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(download.data(), download.size(), 0, &error);
-  if (source == nullptr) {
-    std::string message = archive_error(&error);
-    zip_error_fini(&error);
-    return fail(message);
-  }
-  Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
+  int error_code = 0;
+  Archive archive(zip_open(download.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error_code));
   if (!archive) {
-    zip_source_free(source);
+    zip_error_t error;
+    zip_error_init_with_code(&error, error_code);
     std::string message = archive_error(&error);
     zip_error_fini(&error);
     return fail(message);
   }
-  zip_error_fini(&error);
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -88,11 +91,26 @@ Result<InstallerPackage> unpack_zip(const std::vector<std::uint8_t>& download) {
     auto kind = entry_kind(archive.get(), index);
     if (!kind) return fail(kind.error());
     if (!*kind) continue;
-    auto bytes = read_entry(archive.get(), index);
-    if (!bytes) return fail(bytes.error());
-    return InstallerPackage{**kind, std::move(*bytes)};
+    const std::filesystem::path target = download.parent_path() / installer_file_name(**kind);
+    if (auto copied = copy_entry(archive.get(), index, target); !copied) {
+      std::error_code ignored;
+      std::filesystem::remove(target, ignored);
+      return fail(copied.error());
+    }
+    return InstallerPackage{**kind, target};
   }
   return fail(std::string(kInvalidFormat));
+}
+
+// The first bytes of the file, as many as tell an installer's kind.
+Result<std::vector<std::uint8_t>> file_head(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> head(kMsiMagic.size());
+  if (!in) return fail("The downloaded update could not be read back");
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (in.bad()) return fail("The downloaded update could not be read back");
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
 }
 
 }  // namespace
@@ -104,9 +122,17 @@ std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> byt
   return std::nullopt;
 }
 
-Result<InstallerPackage> unpack_installer(std::vector<std::uint8_t> download) {
-  if (auto kind = installer_kind_of(download)) return InstallerPackage{*kind, std::move(download)};
-  if (starts_with(download, kZipMagic)) return unpack_zip(download);
+Result<InstallerPackage> unpack_installer(const std::filesystem::path& download) {
+  auto head = file_head(download);
+  if (!head) return fail(head.error());
+  if (auto kind = installer_kind_of(*head)) {
+    const std::filesystem::path target = download.parent_path() / installer_file_name(*kind);
+    std::error_code error;
+    std::filesystem::rename(download, target, error);
+    if (error) return fail(platform::os_error_text(error));
+    return InstallerPackage{*kind, target};
+  }
+  if (starts_with(*head, kZipMagic)) return unpack_zip(download);
   return fail(std::string(kInvalidFormat));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 
@@ -18,16 +18,18 @@ enum class InstallerKind { msi, exe, deb };
 // are not an installer themselves; see unpack_installer.
 std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> bytes);
 
-// The installer to write to disk and start.
+// The installer to start, in its private folder.
 struct InstallerPackage {
   InstallerKind kind;
-  std::vector<std::uint8_t> bytes;
+  std::filesystem::path file;  // named by installer_file_name(kind)
 };
 
-// Takes the verified download: an installer as it is, or a ZIP archive
-// holding one (the first entry that is an installer is used). Anything else
-// fails with "invalid updater binary format".
-Result<InstallerPackage> unpack_installer(std::vector<std::uint8_t> download);
+// Takes the verified download `download` (a file of a private installer
+// folder): an installer as it is, renamed to its fixed name beside it, or a
+// ZIP archive holding one (the first entry that is an installer is copied
+// out beside it, piece by piece). Anything else fails with "invalid updater
+// binary format".
+Result<InstallerPackage> unpack_installer(const std::filesystem::path& download);
 
 // The name the installer is stored under; the extension tells the system
 // what it is. Fixed, so that nothing in the download chooses a path.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -125,22 +127,17 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text)
   return signature;
 }
 
-Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignature& signature,
-                       const MinisignPublicKey& key) {
+namespace {
+
+using Digest = std::array<std::uint8_t, crypto_generichash_BYTES_MAX>;
+
+// Checks the key id, the signature over `message` (the file, or its digest
+// for a prehashed signature) and the global signature.
+Status verify_message(std::span<const std::uint8_t> message, const MinisignSignature& signature,
+                      const MinisignPublicKey& key) {
   if (!init_sodium()) return fail("The signature could not be checked: libsodium did not start");
   if (signature.key_id != key.key_id) {
     return fail("The signature was created with a different key than the one provided");
-  }
-
-  // The signed message is the file itself, or its unkeyed BLAKE2b-512 digest.
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-  std::span<const std::uint8_t> message = data;
-  if (signature.prehashed) {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    crypto_generichash_update(&state, data.data(), data.size());
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    message = digest;
   }
   if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
                                   key.key.data()) != 0) {
@@ -160,6 +157,49 @@ Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignatu
   return {};
 }
 
+constexpr std::string_view kUnreadableFile = "The downloaded update could not be read back";
+
+}  // namespace
+
+Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignature& signature,
+                       const MinisignPublicKey& key) {
+  if (!signature.prehashed) return verify_message(data, signature, key);
+  // The signed message is the file's unkeyed BLAKE2b-512 digest.
+  if (!init_sodium()) return fail("The signature could not be checked: libsodium did not start");
+  Digest digest{};
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, digest.size());
+  crypto_generichash_update(&state, data.data(), data.size());
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return verify_message(digest, signature, key);
+}
+
+Status verify_minisign_file(const std::filesystem::path& file, const MinisignSignature& signature,
+                            const MinisignPublicKey& key) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(std::string(kUnreadableFile));
+  if (!signature.prehashed) {
+    // The legacy form signs the file itself, which the check needs whole.
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(std::string(kUnreadableFile));
+    return verify_message(data, signature, key);
+  }
+  if (!init_sodium()) return fail("The signature could not be checked: libsodium did not start");
+  Digest digest{};
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, digest.size());
+  std::vector<char> chunk(256 * 1024);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    crypto_generichash_update(&state, reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                              static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return fail(std::string(kUnreadableFile));
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return verify_message(digest, signature, key);
+}
+
 Status verify_update_signature(std::span<const std::uint8_t> data,
                                std::string_view signature_base64, std::string_view pubkey_base64) {
   auto key = parse_minisign_public_key(pubkey_base64);
@@ -167,6 +207,16 @@ Status verify_update_signature(std::span<const std::uint8_t> data,
   auto signature = parse_minisign_signature(signature_base64);
   if (!signature) return fail(signature.error());
   return verify_minisign(data, *signature, *key);
+}
+
+Status verify_update_signature_file(const std::filesystem::path& file,
+                                    std::string_view signature_base64,
+                                    std::string_view pubkey_base64) {
+  auto key = parse_minisign_public_key(pubkey_base64);
+  if (!key) return fail(key.error());
+  auto signature = parse_minisign_signature(signature_base64);
+  if (!signature) return fail(signature.error());
+  return verify_minisign_file(file, *signature, *key);
 }
 
 }  // namespace wexen::update

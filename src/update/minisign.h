@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +42,18 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text)
 Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignature& signature,
                        const MinisignPublicKey& key);
 
+// The same for a file, read piece by piece: a prehashed signature never
+// needs the whole file in memory (the legacy form signs the file itself and
+// does).
+Status verify_minisign_file(const std::filesystem::path& file, const MinisignSignature& signature,
+                            const MinisignPublicKey& key);
+
 // All of the above: what the updater runs on a downloaded installer.
 Status verify_update_signature(std::span<const std::uint8_t> data,
                                std::string_view signature_base64, std::string_view pubkey_base64);
+
+Status verify_update_signature_file(const std::filesystem::path& file,
+                                    std::string_view signature_base64,
+                                    std::string_view pubkey_base64);
 
 }  // namespace wexen::update

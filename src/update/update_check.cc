@@ -19,6 +19,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
+// A manifest is a few lines of JSON; an endless answer must not fill the
+// launcher's memory.
+constexpr std::size_t kManifestLimitBytes = 1024 * 1024;
+constexpr std::string_view kManifestTooLarge =
+    "The update manifest is larger than 1 MiB and was not read";
+
 // The outcome of asking the endpoints: a manifest, or "nothing newer" (204).
 struct FetchOutcome {
   std::optional<ReleaseManifest> manifest;
@@ -28,7 +34,8 @@ Result<FetchOutcome> fetch_manifest(const UpdaterSettings& settings,
                                     const UpdateHttpOptions& http) {
   std::optional<std::string> last_error;
   for (const std::string& endpoint : settings.endpoints) {
-    auto answer = http_get(expand_endpoint(endpoint, kAppVersion), "application/json", http);
+    auto answer = http_get(expand_endpoint(endpoint, kAppVersion), "application/json", http,
+                           {kManifestLimitBytes, kManifestTooLarge});
     if (!answer) {
       last_error = answer.error();
       continue;

@@ -22,8 +22,14 @@ std::string updater_user_agent() {
   return "WexenStore-Updater/" + std::string(kAppVersion);
 }
 
-Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
-                            const UpdateHttpOptions& options) {
+namespace {
+
+// Takes a body piece knowing the answer's status.
+using StatusSink = std::function<Status(int status, std::span<const std::uint8_t> piece)>;
+
+// One GET whose pieces go to `on_piece` while it returns success.
+Result<int> get(std::string_view address, std::string_view accept, const UpdateHttpOptions& options,
+                const StatusSink& on_piece) {
   const std::optional<url::Url> target = url::parse(address);
   if (!target) return fail("The update address is not a valid URL: " + std::string(address));
 
@@ -36,26 +42,59 @@ Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
   auto client = net::HttpClient::create(std::move(client_options));
   if (!client) return fail(client.error());
 
-  HttpAnswer answer;
+  int status = 0;
   std::optional<std::string> body_error;
   net::BodyHandlers handlers;
-  handlers.on_head = [&answer](const net::ResponseHead& head) {
-    answer.status = head.status;
+  handlers.on_head = [&status](const net::ResponseHead& head) {
+    status = head.status;
     return true;
   };
-  handlers.on_piece = [&answer, &body_error](const net::BodyPiece& piece) {
+  handlers.on_piece = [&](const net::BodyPiece& piece) {
     if (!piece) {
       body_error = piece.error();
       return false;
     }
-    answer.body.insert(answer.body.end(), piece->begin(), piece->end());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(piece->data()),
+                                              piece->size());
+    if (auto taken = on_piece(status, bytes); !taken) {
+      body_error = taken.error();
+      return false;
+    }
     return true;
   };
-  if (auto sent = client->get(*target, {{"Accept", std::string(accept)}}, handlers); !sent) {
-    return fail(sent.error());
-  }
+  auto sent = client->get(*target, {{"Accept", std::string(accept)}}, handlers);
+  // A piece refused by the sink ends the transfer; its reason is the result.
   if (body_error) return fail(*body_error);
+  if (!sent) return fail(sent.error());
+  return status;
+}
+
+}  // namespace
+
+Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
+                            const UpdateHttpOptions& options, const BodyLimit& limit) {
+  HttpAnswer answer;
+  auto status =
+      get(address, accept, options, [&](int, std::span<const std::uint8_t> piece) -> Status {
+        if (piece.size() > limit.bytes - answer.body.size()) {
+          return fail(std::string(limit.too_large_message));
+        }
+        answer.body.insert(answer.body.end(), piece.begin(), piece.end());
+        return {};
+      });
+  if (!status) return fail(status.error());
+  answer.status = *status;
   return answer;
+}
+
+Result<int> http_get_to(std::string_view address, std::string_view accept,
+                        const UpdateHttpOptions& options, const BodySink& sink) {
+  return get(address, accept, options,
+             [&](int status, std::span<const std::uint8_t> piece) -> Status {
+               // Only a success's body is the file asked for.
+               if (status < 200 || status > 299) return {};
+               return sink(piece);
+             });
 }
 
 }  // namespace wexen::update

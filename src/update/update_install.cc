@@ -12,6 +12,7 @@
 #include "update/installer_version.h"
 #include "update/minisign.h"
 #include "update/update_check.h"
+#include "update/update_http.h"
 
 namespace wexen::update {
 namespace {
@@ -29,7 +30,7 @@ void put_back_pending(PendingUpdateSlot& pending, FoundUpdate update) {
 }
 
 // The installer's private folder, removed with everything in it when the
-// install ends: once the installer has ended, its file serves nobody.
+// install ends: once the installer has ended, its files serve nobody.
 class InstallerFolder {
  public:
   explicit InstallerFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -70,35 +71,42 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
     if (!update) return fail("No update available");
   }
 
-  // 3. The installer, kept in memory.
-  auto answer = http_get(update->url, "application/octet-stream", http);
-  if (!answer) return fail(answer.error());
-  if (answer->status < 200 || answer->status > 299) {
-    return fail("`Download request failed with status: " + net::status_text(answer->status) + "`");
+  // 3. The installer, streamed into a new folder no other account can
+  //    change; the folder goes with everything in it when the install ends.
+  auto made = make_installer_folder(platform::temp_dir());
+  if (!made) return fail(made.error());
+  InstallerFolder folder(*made);
+  const std::filesystem::path download = *made / "download";
+  auto writer = InstallerFileWriter::create(download);
+  if (!writer) return fail(writer.error());
+  auto status =
+      http_get_to(update->url, "application/octet-stream", http,
+                  [&writer](std::span<const std::uint8_t> piece) { return writer->write(piece); });
+  if (!status) return fail(status.error());
+  if (*status < 200 || *status > 299) {
+    return fail("`Download request failed with status: " + net::status_text(*status) + "`");
   }
+  if (auto closed = writer->close(); !closed) return fail(closed.error());
 
-  // 4. Nothing unsigned is ever written out or started.
-  if (auto verified = verify_update_signature(answer->body, update->signature, settings.pubkey);
+  // 4. Nothing unsigned is ever started.
+  if (auto verified = verify_update_signature_file(download, update->signature, settings.pubkey);
       !verified) {
     return fail(verified.error());
   }
 
-  // 5. Written by its kind into a folder no other account can change.
-  auto package = unpack_installer(std::move(answer->body));
+  // 5. The installer itself, by its kind.
+  auto package = unpack_installer(download);
   if (!package) return fail(package.error());
-  auto file = write_installer_file(platform::temp_dir(), installer_file_name(package->kind),
-                                   package->bytes);
-  if (!file) return fail(file.error());
-  InstallerFolder folder(file->parent_path());
+  const std::filesystem::path& file = package->file;
 
   // 6. An older signed installer served under a newer number is refused.
-  if (auto same = check_installer_version(package->kind, *file, update->version); !same) {
+  if (auto same = check_installer_version(package->kind, file, update->version); !same) {
     return fail(same.error());
   }
 
   // 7. Run it and wait: the privilege prompt serves only a live caller.
   const InstallerCommand command =
-      installer_command(package->kind, file->string(), settings.install_mode, system_root());
+      installer_command(package->kind, file.string(), settings.install_mode, system_root());
   auto end = runner.run(command);
   if (!end || !end->succeeded()) {
     // Closing the prompt or a failing installer leaves the update to try again.

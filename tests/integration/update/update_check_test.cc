@@ -197,5 +197,26 @@ TEST_F(UpdateServerTest, FoundUpdateIsKeptWhole) {
   EXPECT_FALSE(slot->signature.empty());
 }
 
+// A manifest is read into memory only up to 1 MiB: exactly that much is a
+// manifest, one byte more (here in the release notes) is refused.
+TEST_F(UpdateServerTest, ManifestIsReadUpToOneMebibyte) {
+  const json shape = {
+      {"version", "0.2.0"}, {"notes", ""}, {"platforms", platforms({"linux-x86_64"})}};
+  const std::size_t padding = 1024 * 1024 - shape.dump().size();
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+    json manifest = shape;
+    manifest["notes"] = std::string(padding + extra, 'n');
+    serve_manifest(manifest);
+    auto info = check_for_update(pending_, settings_, http_);
+    if (extra == 0) {
+      ASSERT_TRUE(info.has_value()) << info.error();
+      EXPECT_EQ(info->version, "0.2.0");
+    } else {
+      ASSERT_FALSE(info.has_value());
+      EXPECT_EQ(info.error(), "The update manifest is larger than 1 MiB and was not read");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wexen::update

@@ -14,10 +14,28 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Writes `bytes` into a new installer folder under `root` as `name`.
+Result<std::filesystem::path> write_installer(const std::filesystem::path& root,
+                                              const std::string& name, std::string_view bytes) {
+  auto folder = make_installer_folder(root);
+  if (!folder) return fail(folder.error());
+  auto writer = InstallerFileWriter::create(*folder / name);
+  if (!writer) return fail(writer.error());
+  // In two pieces, as a download arrives.
+  if (auto written = writer->write(as_bytes(bytes.substr(0, 2))); !written) {
+    return fail(written.error());
+  }
+  if (auto written = writer->write(as_bytes(bytes.substr(2))); !written) {
+    return fail(written.error());
+  }
+  if (auto closed = writer->close(); !closed) return fail(closed.error());
+  return *folder / name;
+}
+
 TEST(InstallerFile, GoesIntoANewPrivateFolder) {
   test::TempDir root;
-  auto first = write_installer_file(root.path(), "setup.deb", as_bytes("first"));
-  auto second = write_installer_file(root.path(), "setup.deb", as_bytes("second"));
+  auto first = write_installer(root.path(), "setup.deb", "first");
+  auto second = write_installer(root.path(), "setup.deb", "second");
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(second.has_value()) << second.error();
 
@@ -37,9 +55,22 @@ TEST(InstallerFile, GoesIntoANewPrivateFolder) {
 
 TEST(InstallerFile, MissingTempFolderGivesTheSystemText) {
   test::TempDir root;
-  auto file = write_installer_file(root / "missing", "setup.deb", as_bytes("x"));
+  auto file = write_installer(root / "missing", "setup.deb", "x");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error(), "No such file or directory (os error 2)");
+}
+
+// A file or link already standing at the name is never written through.
+TEST(InstallerFile, ExistingFileOrLinkIsNotWrittenThrough) {
+  test::TempDir root;
+  test::write_file(root / "target", "keep");
+  std::filesystem::create_symlink(root / "target", root / "link");
+  for (const char* name : {"target", "link"}) {
+    auto writer = InstallerFileWriter::create(root / name);
+    ASSERT_FALSE(writer.has_value()) << name;
+    EXPECT_EQ(writer.error(), "File exists (os error 17)") << name;
+  }
+  EXPECT_EQ(test::read_file(root / "target"), "keep");
 }
 
 }  // namespace

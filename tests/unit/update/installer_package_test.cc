@@ -9,6 +9,7 @@
 
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
+#include "update/installer_file.h"
 
 namespace wexen::update {
 namespace {
@@ -19,6 +20,27 @@ const std::string kDeb = "!<arch>\ndebian-binary   deb body";
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return {text.begin(), text.end()};
+}
+
+// What unpacking left in the installer folder.
+struct Unpacked {
+  InstallerKind kind;
+  std::vector<std::uint8_t> bytes;
+  std::filesystem::path file;
+};
+
+// Writes `bytes` as the download of a new installer folder and unpacks it.
+Result<Unpacked> unpack_installer_bytes(const std::vector<std::uint8_t>& bytes) {
+  static test::TempDir root;
+  auto folder = make_installer_folder(root.path());
+  if (!folder) return fail(folder.error());
+  const auto download = *folder / "download";
+  test::write_file(download, std::string(bytes.begin(), bytes.end()));
+  auto package = unpack_installer(download);
+  if (!package) return fail(package.error());
+  EXPECT_EQ(package->file, *folder / installer_file_name(package->kind));
+  const std::string content = test::read_file(package->file);
+  return Unpacked{package->kind, bytes_of(content), package->file};
 }
 
 struct KindCase {
@@ -56,7 +78,7 @@ TEST(UnpackInstaller, PlainInstallersPassThrough) {
   for (const auto& [bytes, kind] :
        {std::pair{kMsi, InstallerKind::msi}, std::pair{kExe, InstallerKind::exe},
         std::pair{kDeb, InstallerKind::deb}}) {
-    auto package = unpack_installer(bytes_of(bytes));
+    auto package = unpack_installer_bytes(bytes_of(bytes));
     ASSERT_TRUE(package.has_value()) << package.error();
     EXPECT_EQ(package->kind, kind);
     EXPECT_EQ(package->bytes, bytes_of(bytes));
@@ -65,7 +87,7 @@ TEST(UnpackInstaller, PlainInstallersPassThrough) {
 
 TEST(UnpackInstaller, OtherBytesAreRefused) {
   for (const std::string& bytes : {std::string(), std::string("ELF"), std::string("{}")}) {
-    auto package = unpack_installer(bytes_of(bytes));
+    auto package = unpack_installer_bytes(bytes_of(bytes));
     ASSERT_FALSE(package.has_value());
     EXPECT_EQ(package.error(), "invalid updater binary format");
   }
@@ -97,7 +119,7 @@ TEST_F(UnpackZip, FindsTheInstallerInside) {
        {std::pair{kMsi, InstallerKind::msi}, std::pair{kExe, InstallerKind::exe},
         std::pair{kDeb, InstallerKind::deb}}) {
     auto package =
-        unpack_installer(zip_of({{"README.txt", "read me"}, {"setup/installer.bin", bytes}}));
+        unpack_installer_bytes(zip_of({{"README.txt", "read me"}, {"setup/installer.bin", bytes}}));
     ASSERT_TRUE(package.has_value()) << package.error();
     EXPECT_EQ(package->kind, kind);
     EXPECT_EQ(package->bytes, bytes_of(bytes));
@@ -106,20 +128,21 @@ TEST_F(UnpackZip, FindsTheInstallerInside) {
 
 TEST_F(UnpackZip, LargeEntryIsReadWhole) {
   const std::string big = kMsi + std::string(300 * 1024, 'z');
-  auto package = unpack_installer(zip_of({{"app.msi", big}}));
+  auto package = unpack_installer_bytes(zip_of({{"app.msi", big}}));
   ASSERT_TRUE(package.has_value()) << package.error();
   EXPECT_EQ(package->bytes, bytes_of(big));
 }
 
 TEST_F(UnpackZip, WithoutInstallerIsRefused) {
-  auto package = unpack_installer(zip_of({{"notes.txt", "just text"}}));
+  auto package = unpack_installer_bytes(zip_of({{"notes.txt", "just text"}}));
   ASSERT_FALSE(package.has_value());
   EXPECT_EQ(package.error(), "invalid updater binary format");
 }
 
 TEST_F(UnpackZip, NestedZipIsNotOpened) {
   const std::vector<std::uint8_t> inner = zip_of({{"app.msi", kMsi}});
-  auto package = unpack_installer(zip_of({{"inner.zip", std::string(inner.begin(), inner.end())}}));
+  auto package =
+      unpack_installer_bytes(zip_of({{"inner.zip", std::string(inner.begin(), inner.end())}}));
   ASSERT_FALSE(package.has_value());
   EXPECT_EQ(package.error(), "invalid updater binary format");
 }
@@ -127,7 +150,7 @@ TEST_F(UnpackZip, NestedZipIsNotOpened) {
 TEST_F(UnpackZip, BrokenArchiveGivesTheReason) {
   std::vector<std::uint8_t> archive = zip_of({{"app.msi", kMsi}});
   archive.resize(archive.size() - 30);  // the central directory's end is gone
-  auto package = unpack_installer(archive);
+  auto package = unpack_installer_bytes(archive);
   ASSERT_FALSE(package.has_value());
   EXPECT_EQ(package.error(), "The update archive could not be read: Not a zip archive");
 }

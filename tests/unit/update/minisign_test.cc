@@ -29,15 +29,24 @@ class MinisignVerify : public testing::TestWithParam<bool> {
     return key_.sign_file(file_, prehashed(), trusted_comment);
   }
 
+  // Checks the bytes in memory and, read back piece by piece, as a file:
+  // both forms must come to the same answer, which is returned.
   Status verify(const std::string& data, const std::string& signature_file) {
-    return verify_update_signature(as_bytes(data), base64_encode(signature_file),
-                                   key_.public_key_base64());
+    const Status in_memory = verify_update_signature(as_bytes(data), base64_encode(signature_file),
+                                                     key_.public_key_base64());
+    const auto copy = dir_ / "checked.bin";
+    test::write_file(copy, data);
+    const Status from_file =
+        verify_update_signature_file(copy, base64_encode(signature_file), key_.public_key_base64());
+    EXPECT_EQ(in_memory, from_file);
+    return from_file;
   }
 
   test::TempDir dir_;
   test::MinisignKeyPair key_{dir_ / "key"};
   std::filesystem::path file_ = dir_ / "installer.deb";
-  std::string content_ = std::string("!<arch>\ndebian-binary   ") + std::string(5000, 'x');
+  // Larger than one piece of the file reader.
+  std::string content_ = std::string("!<arch>\ndebian-binary   ") + std::string(600 * 1024, 'x');
 };
 
 TEST_P(MinisignVerify, GoodSignatureVerifies) {
