@@ -38,14 +38,16 @@ wexen::app::AppServices App::services() const {
   };
   services.exit_for_update = [] { end_process(0); };
   std::vector<std::string> line = command_line;
-  services.restart = [line] {
+  // After an update /proc/self/exe still names the replaced file.
+  const std::string program = program_path.empty() ? "/proc/self/exe" : program_path.string();
+  services.restart = [line, program] {
     std::vector<char*> argv;
     for (const std::string& arg : line) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::fflush(nullptr);
     // A fresh image of the same program; the single-instance key closes with
     // the old one, so the new one takes it over.
-    execv("/proc/self/exe", argv.data());
+    execv(program.c_str(), argv.data());
     end_process(0);
   };
   return services;
