@@ -91,6 +91,17 @@ Result<pid_t> start_child(const ChildSetup& setup) {
   return pid;
 }
 
+Status start_detached_child(ChildSetup setup) {
+  UniqueFd null_fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!null_fd.valid()) return fail(last_os_error_text());
+  setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_fd.get();
+  setup.new_session = true;
+  auto pid = start_child(setup);
+  if (!pid) return fail(pid.error());
+  reap_in_background(*pid);
+  return {};
+}
+
 int wait_for_child(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

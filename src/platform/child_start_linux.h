@@ -28,6 +28,10 @@ struct ChildSetup {
 // the OS error text, and that child is reaped here.
 Result<pid_t> start_child(const ChildSetup& setup);
 
+// Starts the child detached: a new session, standard streams on the null
+// device, reaped on a thread of its own.
+Status start_detached_child(ChildSetup setup);
+
 // Waits for the child to end and returns its raw wait status.
 int wait_for_child(pid_t pid);
 

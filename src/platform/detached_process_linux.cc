@@ -43,8 +43,6 @@ Status start_detached_resolved(const std::filesystem::path& program) {
   }
   UniqueFd folder_fd(open_folder_without_links(program.parent_path()));
   if (!folder_fd.valid()) return fail(last_os_error_text());
-  UniqueFd null_fd(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_fd.valid()) return fail(last_os_error_text());
 
   std::string program_text = program.string();
   // A script thus sees "./name" as its own path and can find the files
@@ -55,12 +53,7 @@ Status start_detached_resolved(const std::filesystem::path& program) {
   setup.program = relative_program.c_str();
   setup.argv = argv;
   setup.folder_fd = folder_fd.get();
-  setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_fd.get();
-  setup.new_session = true;
-  auto pid = start_child(setup);
-  if (!pid) return fail(pid.error());
-  reap_in_background(*pid);
-  return {};
+  return start_detached_child(setup);
 }
 
 }  // namespace wexen::platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "platform/child_start_linux.h"
 #include "platform/os_error.h"
@@ -14,16 +15,33 @@
 namespace wexen::platform {
 namespace {
 
-// argv for exec: the program's name as given, then its arguments. `storage`
-// owns the texts the pointers point into.
-std::vector<char*> make_argv(const ProgramCall& call, std::vector<std::string>& storage) {
-  storage.clear();
-  storage.push_back(call.program);
-  storage.insert(storage.end(), call.arguments.begin(), call.arguments.end());
+// A call made ready for exec before fork: the program found on the search
+// path, and argv (the program's name as given, then its arguments), whose
+// pointers point into `texts`.
+struct PreparedCall {
+  std::string path;
+  std::vector<std::string> texts;
   std::vector<char*> argv;
-  for (std::string& text : storage) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  return argv;
+
+  ChildSetup setup() const {
+    ChildSetup setup;
+    setup.program = path.c_str();
+    setup.argv = argv.data();
+    return setup;
+  }
+};
+
+Result<std::unique_ptr<PreparedCall>> prepare(const ProgramCall& call) {
+  auto path = find_program(call.program, call.search_path ? &*call.search_path : nullptr);
+  if (!path) return fail(path.error());
+  // On the heap, so that the pointers into `texts` never move.
+  auto prepared = std::make_unique<PreparedCall>();
+  prepared->path = std::move(*path);
+  prepared->texts.push_back(call.program);
+  prepared->texts.insert(prepared->texts.end(), call.arguments.begin(), call.arguments.end());
+  for (std::string& text : prepared->texts) prepared->argv.push_back(text.data());
+  prepared->argv.push_back(nullptr);
+  return prepared;
 }
 
 ProgramEnd program_end(int status) {
@@ -48,11 +66,8 @@ std::string read_output(int fd, std::size_t limit) {
 }  // namespace
 
 Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit_bytes) {
-  auto path = find_program(call.program, call.search_path ? &*call.search_path : nullptr);
-  if (!path) return fail(path.error());
-  std::vector<std::string> storage;
-  const std::vector<char*> argv = make_argv(call, storage);
-
+  auto prepared = prepare(call);
+  if (!prepared) return fail(prepared.error());
   UniqueFd null_fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!null_fd.valid()) return fail(last_os_error_text());
   int ends[2];
@@ -60,9 +75,7 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
   UniqueFd output_read(ends[0]);
   UniqueFd output_write(ends[1]);
 
-  ChildSetup setup;
-  setup.program = path->c_str();
-  setup.argv = argv.data();
+  ChildSetup setup = (*prepared)->setup();
   setup.stdin_fd = null_fd.get();
   setup.stdout_fd = output_write.get();
   auto pid = start_child(setup);
@@ -76,22 +89,9 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
 }
 
 Status start_program_detached(const ProgramCall& call) {
-  auto path = find_program(call.program, call.search_path ? &*call.search_path : nullptr);
-  if (!path) return fail(path.error());
-  std::vector<std::string> storage;
-  const std::vector<char*> argv = make_argv(call, storage);
-
-  UniqueFd null_fd(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_fd.valid()) return fail(last_os_error_text());
-  ChildSetup setup;
-  setup.program = path->c_str();
-  setup.argv = argv.data();
-  setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_fd.get();
-  setup.new_session = true;
-  auto pid = start_child(setup);
-  if (!pid) return fail(pid.error());
-  reap_in_background(*pid);
-  return {};
+  auto prepared = prepare(call);
+  if (!prepared) return fail(prepared.error());
+  return start_detached_child((*prepared)->setup());
 }
 
 Result<std::filesystem::path> own_program_path() {
