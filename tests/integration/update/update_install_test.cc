@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 
 #include "platform/folders.h"
 #include "support/update/debian_package.h"
@@ -138,16 +140,6 @@ TEST_F(InstallAppUpdate, DownloadStatusIsQuotedInBackquotes) {
   EXPECT_EQ(installed.error(), "`Download request failed with status: 404 Not Found`");
 }
 
-TEST_F(InstallAppUpdate, SignedFileOfAnotherKindIsRefused) {
-  const std::string script = "#!/bin/sh\necho not an installer\n";
-  serve_installer(script);
-  serve_manifest(newer_release(script));
-  auto installed = install();
-  ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(), "invalid updater binary format");
-  EXPECT_TRUE(starter_.starts.empty());
-}
-
 TEST_F(InstallAppUpdate, ZipIsUnpackedFirst) {
   const auto folder = dir_ / "zip-content";
   std::filesystem::create_directories(folder);
@@ -251,28 +243,54 @@ INSTANTIATE_TEST_SUITE_P(
             "Killed", {0, 9}, "The update was not installed: pkexec was ended by signal 9."}),
     [](const testing::TestParamInfo<FailedRunCase>& info) { return info.param.name; });
 
-TEST_F(InstallAppUpdate, OlderSignedPackageUnderANewerNumberIsRefused) {
-  const std::string older = test::build_debian_package(dir_ / "deb", "0.1.0");
-  ASSERT_FALSE(older.empty());
-  serve_installer(older);
-  serve_manifest(newer_release(older));  // announces 0.2.0
+// Signed files that are refused before anything runs: the signature covers
+// only the bytes, so the file itself must be an installer of the announced
+// version.
+struct RefusedCase {
+  std::string name;
+  std::function<std::string(const std::filesystem::path& folder)> installer;
+  std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RefusedSignedFile : public InstallAppUpdate,
+                          public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSignedFile, RunsNothing) {
+  const std::string installer = GetParam().installer(dir_ / "refused");
+  ASSERT_FALSE(installer.empty());
+  serve_installer(installer);
+  serve_manifest(newer_release(installer));  // announces 0.2.0
   auto installed = install();
   ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(),
-            "The update package is version 0.1.0, not the announced 0.2.0; it was not installed");
+  EXPECT_EQ(installed.error(), GetParam().message);
   EXPECT_TRUE(starter_.starts.empty());
   EXPECT_TRUE(calls_.empty());
 }
 
-TEST_F(InstallAppUpdate, SignedArchiveThatIsNoDebianPackageIsRefused) {
-  const std::string not_a_package = "!<arch>\ndebian-binary   2.0\n" + std::string(2000, 'd');
-  serve_installer(not_a_package);
-  serve_manifest(newer_release(not_a_package));
-  auto installed = install();
-  ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(), "The update package could not be read (dpkg-deb exit status 2)");
-  EXPECT_TRUE(starter_.starts.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSignedFile,
+    testing::Values(RefusedCase{"OfAnotherKind",
+                                [](const std::filesystem::path&) {
+                                  return std::string("#!/bin/sh\necho not an installer\n");
+                                },
+                                "invalid updater binary format"},
+                    RefusedCase{"ArchiveThatIsNoDebianPackage",
+                                [](const std::filesystem::path&) {
+                                  return "!<arch>\ndebian-binary   2.0\n" + std::string(2000, 'd');
+                                },
+                                "The update package could not be read (dpkg-deb exit status 2)"},
+                    RefusedCase{
+                        "OlderPackageUnderANewerNumber",
+                        [](const std::filesystem::path& folder) {
+                          return test::build_debian_package(folder, "0.1.0");
+                        },
+                        "The update package is version 0.1.0, not the announced 0.2.0; it was not "
+                        "installed"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(InstallAppUpdate, UpdatedLauncherThatCannotStartIsReported) {
   start_updated_result_ = fail("No such file or directory (os error 2)");
