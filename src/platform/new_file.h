@@ -3,35 +3,37 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "base/result.h"
 
-namespace wexen::update {
+namespace wexen::platform {
 
-// Makes a new folder under `temp_root` that only the current user can
-// enter, so no other account can swap a file in it between the signature
-// check and the installer's start. Returns its path.
-Result<std::filesystem::path> make_installer_folder(const std::filesystem::path& temp_root);
+// Makes a new folder under `root`, named `prefix` and a fresh, unguessable
+// ending, that only the current user can enter: no other account can swap a
+// file in it. Returns its path. Failure: the OS error text.
+Result<std::filesystem::path> make_private_folder(const std::filesystem::path& root,
+                                                  std::string_view prefix);
 
-// A file of the installer folder, created new (never an existing file or a
-// link) with access for the current user alone, and written piece by piece.
-// Failures carry the system's text.
-class InstallerFileWriter {
+// A file created new (never an existing file or a link) with access for the
+// current user alone, and written piece by piece. Failures carry the
+// system's text.
+class NewFileWriter {
  public:
-  static Result<InstallerFileWriter> create(const std::filesystem::path& file);
+  static Result<NewFileWriter> create(const std::filesystem::path& file);
 
-  InstallerFileWriter(InstallerFileWriter&& other) noexcept;
-  InstallerFileWriter& operator=(InstallerFileWriter&&) = delete;
-  ~InstallerFileWriter();
+  NewFileWriter(NewFileWriter&& other) noexcept;
+  NewFileWriter& operator=(NewFileWriter&&) = delete;
+  ~NewFileWriter();
 
   Status write(std::span<const std::uint8_t> bytes);
   // The file is complete once this succeeds.
   Status close();
 
  private:
-  explicit InstallerFileWriter(int handle) : handle_(handle) {}
+  explicit NewFileWriter(std::intptr_t handle) : handle_(handle) {}
 
-  int handle_ = -1;
+  std::intptr_t handle_ = -1;  // the system's handle of the open file
 };
 
-}  // namespace wexen::update
+}  // namespace wexen::platform

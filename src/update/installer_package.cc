@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/new_file.h"
 #include "platform/os_error.h"
-#include "update/installer_file.h"
 
 namespace wexen::update {
 namespace {
@@ -48,7 +48,7 @@ std::string archive_error(zip_error_t* error) {
 Status copy_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(archive_error(zip_get_error(archive)));
-  auto writer = InstallerFileWriter::create(target);
+  auto writer = platform::NewFileWriter::create(target);
   if (!writer) return fail(writer.error());
   std::array<std::uint8_t, 64 * 1024> chunk;
   while (true) {

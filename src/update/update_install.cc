@@ -7,7 +7,7 @@
 
 #include "net/http_status.h"
 #include "platform/folders.h"
-#include "update/installer_file.h"
+#include "platform/new_file.h"
 #include "update/installer_package.h"
 #include "update/installer_version.h"
 #include "update/minisign.h"
@@ -73,11 +73,11 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
 
   // 3. The installer, streamed into a new folder no other account can
   //    change; the folder goes with everything in it when the install ends.
-  auto made = make_installer_folder(platform::temp_dir());
+  auto made = platform::make_private_folder(platform::temp_dir(), "wexen-update-");
   if (!made) return fail(made.error());
   InstallerFolder folder(*made);
   const std::filesystem::path download = *made / "download";
-  auto writer = InstallerFileWriter::create(download);
+  auto writer = platform::NewFileWriter::create(download);
   if (!writer) return fail(writer.error());
   auto status =
       http_get_to(update->url, "application/octet-stream", http,

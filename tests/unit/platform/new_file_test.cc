@@ -1,4 +1,4 @@
-#include "update/installer_file.h"
+#include "platform/new_file.h"
 
 #include <sys/stat.h>
 
@@ -7,19 +7,19 @@
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
 
-namespace wexen::update {
+namespace wexen::platform {
 namespace {
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Writes `bytes` into a new installer folder under `root` as `name`.
-Result<std::filesystem::path> write_installer(const std::filesystem::path& root,
-                                              const std::string& name, std::string_view bytes) {
-  auto folder = make_installer_folder(root);
+// Writes `bytes` into a new private folder under `root` as `name`.
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& root,
+                                             const std::string& name, std::string_view bytes) {
+  auto folder = make_private_folder(root, "wexen-update-");
   if (!folder) return fail(folder.error());
-  auto writer = InstallerFileWriter::create(*folder / name);
+  auto writer = NewFileWriter::create(*folder / name);
   if (!writer) return fail(writer.error());
   // In two pieces, as a download arrives.
   if (auto written = writer->write(as_bytes(bytes.substr(0, 2))); !written) {
@@ -32,10 +32,10 @@ Result<std::filesystem::path> write_installer(const std::filesystem::path& root,
   return *folder / name;
 }
 
-TEST(InstallerFile, GoesIntoANewPrivateFolder) {
+TEST(NewFile, GoesIntoANewPrivateFolder) {
   test::TempDir root;
-  auto first = write_installer(root.path(), "setup.deb", "first");
-  auto second = write_installer(root.path(), "setup.deb", "second");
+  auto first = write_new_file(root.path(), "setup.deb", "first");
+  auto second = write_new_file(root.path(), "setup.deb", "second");
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(second.has_value()) << second.error();
 
@@ -53,20 +53,20 @@ TEST(InstallerFile, GoesIntoANewPrivateFolder) {
   EXPECT_EQ(file.st_mode & 0077, 0u);
 }
 
-TEST(InstallerFile, MissingTempFolderGivesTheSystemText) {
+TEST(NewFile, MissingTempFolderGivesTheSystemText) {
   test::TempDir root;
-  auto file = write_installer(root / "missing", "setup.deb", "x");
+  auto file = write_new_file(root / "missing", "setup.deb", "x");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error(), "No such file or directory (os error 2)");
 }
 
 // A file or link already standing at the name is never written through.
-TEST(InstallerFile, ExistingFileOrLinkIsNotWrittenThrough) {
+TEST(NewFile, ExistingFileOrLinkIsNotWrittenThrough) {
   test::TempDir root;
   test::write_file(root / "target", "keep");
   std::filesystem::create_symlink(root / "target", root / "link");
   for (const char* name : {"target", "link"}) {
-    auto writer = InstallerFileWriter::create(root / name);
+    auto writer = NewFileWriter::create(root / name);
     ASSERT_FALSE(writer.has_value()) << name;
     EXPECT_EQ(writer.error(), "File exists (os error 17)") << name;
   }
@@ -74,4 +74,4 @@ TEST(InstallerFile, ExistingFileOrLinkIsNotWrittenThrough) {
 }
 
 }  // namespace
-}  // namespace wexen::update
+}  // namespace wexen::platform

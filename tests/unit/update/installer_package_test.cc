@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/new_file.h"
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
-#include "update/installer_file.h"
 
 namespace wexen::update {
 namespace {
@@ -32,7 +32,7 @@ struct Unpacked {
 // Writes `bytes` as the download of a new installer folder and unpacks it.
 Result<Unpacked> unpack_installer_bytes(const std::vector<std::uint8_t>& bytes) {
   static test::TempDir root;
-  auto folder = make_installer_folder(root.path());
+  auto folder = platform::make_private_folder(root.path(), "wexen-update-");
   if (!folder) return fail(folder.error());
   const auto download = *folder / "download";
   test::write_file(download, std::string(bytes.begin(), bytes.end()));
