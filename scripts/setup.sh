@@ -14,6 +14,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl zip unzip libarchive-tools minisign curl
+  # the self-update's privilege prompt and its authority, on a system bus
+  pkexec polkitd dbus-daemon dbus-bin
   xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
   desktop-file-utils nodejs node-typescript e2fsprogs procps psmisc xdotool openbox xclip
   fonts-dejavu-core ca-certificates
