@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/process.h"
+#include "app/updated_launcher.h"
 #include "shell/window_events.h"
 
 namespace wexen::shell {
@@ -27,14 +27,11 @@ wexen::app::AppServices App::services() const {
   services.opener = opener;
   services.settings = settings;
   services.updater = updater;
-  // The updated launcher must find the key free, or it would hand over to
-  // this one and end; it gets this one's arguments.
+  // The updated launcher gets this one's arguments.
   services.start_updated = [this]() -> Status {
-    if (program_path.empty()) return fail("the launcher's program file is not known");
-    if (instance_guard) instance_guard->release();
     std::vector<std::string> arguments;
     if (!command_line.empty()) arguments.assign(command_line.begin() + 1, command_line.end());
-    return platform::start_program_detached({program_path.string(), arguments, std::nullopt});
+    return wexen::app::start_updated_launcher(instance_guard.get(), program_path, arguments);
   };
   services.exit_for_update = [] { end_process(0); };
   std::vector<std::string> line = command_line;
