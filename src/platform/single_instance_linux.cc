@@ -168,14 +168,15 @@ class ListeningGuard : public InstanceGuard {
     std::thread([state = state_, on_handover = std::move(on_handover)] {
       const int fd = state->fd.get();
       while (true) {
-        const int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
+        UniqueFd client(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client.valid()) {
           if (errno == EINTR || errno == ECONNABORTED) continue;
           break;  // the key socket was shut down
         }
         Handover handover;
-        const bool received = peer_is_same_user(client) && receive_handover(client, handover);
-        close(client);
+        const bool received =
+            peer_is_same_user(client.get()) && receive_handover(client.get(), handover);
+        client.reset();
         if (received) on_handover(std::move(handover));
       }
       // The thread closes the socket, so that its number is never reused

@@ -142,7 +142,7 @@ TEST(InstalledPackage, InstallsStartsWithItsIconAndRemovesWithoutATrace) {
     // so that nothing of the machine's user is read or written, in a network
     // namespace of its own: the store is unreachable (the offline page
     // follows), no request leaves the machine, and the single-instance key
-    // (an abstract socket, per namespace) meets no other launcher.
+    // (a socket in the runtime folder of its own) meets no other launcher.
     const std::string entry = read_file(kDesktopEntry);
     const std::vector<std::string> exec = split_words(desktop_entry_value(entry, "Exec"));
     ASSERT_FALSE(exec.empty());
