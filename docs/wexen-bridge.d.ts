@@ -98,7 +98,7 @@ declare namespace WexenBridge {
     uninstall_game: { args: GameArgs; result: null };
     desktop_info: { args: Record<string, never>; result: DesktopInfo };
     check_app_update: { args: Record<string, never>; result: UpdateInfo };
-    /** Does not answer on success: the launcher ends to let the installer run. */
+    /** Does not answer on success: once installed, the updated launcher starts and this one ends. */
     install_app_update: { args: Record<string, never>; result: never };
   }
 
