@@ -11,8 +11,7 @@ build=${WEXEN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_install_download >/dev/null
 downloader=$(realpath "$build/bench/install/bench_install_download")
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+. bench/https_bench.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-download-XXXXXX")
 server_pid=
@@ -24,26 +23,13 @@ trap cleanup EXIT
 
 # A throw-away CA and a certificate for the download host.
 host=cdn.wexen.example
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/ca.key" -out "$work/ca.pem" -days 1 -subj "/CN=Wexen Bench CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=$host" 2>/dev/null
-printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host" >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -out "$work/server.pem" -days 1 -extfile "$work/server.ext" 2>/dev/null
+bench_make_certificates "$work" "$host"
 
 echo "making a 1 GiB file in $work ..." >&2
 head -c $((1 << 30)) /dev/urandom >"$work/game.bin"
 expected=$(sha256sum "$work/game.bin" | cut -d' ' -f1)
 printf '{"/game.bin": {"body_file": "%s"}}' "$work/game.bin" >"$work/routes.json"
-: >"$work/requests.jsonl"
-
-mkfifo "$work/port"
-"$python" tests/support/net/https_server.py --cert "$work/server.pem" --key "$work/server.key" \
-  --routes "$work/routes.json" --log "$work/requests.jsonl" >"$work/port" &
-server_pid=$!
-read -r _ port <"$work/port"
+bench_start_server "$work"
 url="https://$host/game.bin"
 mapping="$host:443=127.0.0.1:$port"
 

@@ -14,6 +14,7 @@ cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_update_downloa
 updater=$(realpath "$build/bench/update/bench_update_download")
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
+. bench/https_bench.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-update-XXXXXX")
 server_pid=
@@ -24,14 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 host=updates.wexen.example
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/ca.key" -out "$work/ca.pem" -days 1 -subj "/CN=Wexen Bench CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=$host" 2>/dev/null
-printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host" >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -out "$work/server.pem" -days 1 -extfile "$work/server.ext" 2>/dev/null
+bench_make_certificates "$work" "$host"
 
 echo "making a 1 GiB package in $work ..." >&2
 version=9.9.9
@@ -47,12 +41,7 @@ signature=$(base64 -w0 "$work/update.deb.minisig")
 pubkey=$(base64 -w0 "$work/key.pub")
 
 printf '{"/update.deb": {"body_file": "%s"}}' "$work/update.deb" >"$work/routes.json"
-: >"$work/requests.jsonl"
-mkfifo "$work/port"
-"$python" tests/support/net/https_server.py --cert "$work/server.pem" --key "$work/server.key" \
-  --routes "$work/routes.json" --log "$work/requests.jsonl" >"$work/port" &
-server_pid=$!
-read -r _ port <"$work/port"
+bench_start_server "$work"
 url="https://$host/update.deb"
 
 # Peak resident size of one run of a program, in KiB, as the kernel counts
