@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ struct App {
   // The window labelled "main" and its web view, once built.
   GtkWindow* main_window = nullptr;
   WebKitWebView* main_view = nullptr;
+  // Counts the documents the main view has committed to, so that an answer
+  // is handed back only while the document that asked is still shown. UI
+  // thread only.
+  std::uint64_t shown_document = 0;
 
   // What a command reaches of the application.
   wexen::app::AppServices services() const;

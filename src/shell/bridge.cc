@@ -1,5 +1,6 @@
 #include "shell/bridge.h"
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -38,11 +39,20 @@ std::string string_member(JSCValue* object, const char* name) {
   return text;
 }
 
+// Given instead of an answer whose page was left before it was ready. Only
+// that page's bridge script sees it, and it passes it on only when that
+// page is shown again (from the back-forward cache).
+constexpr const char* kPageLeft = "The page changed before the launcher answered. Try again.";
+
 // Hands the answer back to the page; must run on the UI thread.
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
   JSCValue* value = jsc_value_new_string(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<App*>(data)->shown_document;
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -72,16 +82,22 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   wexen::app::AppServices services = app.services();
-  run_in_background(
-      [services = std::move(services), command, args = std::move(args), reply, context] {
-        Result<std::string> result = wexen::app::call_command(services, command, args);
-        std::string text = result ? success_text(*result) : failure_text(result.error());
-        run_on_main_thread([reply, context, text = std::move(text)] {
-          reply_with(reply, context, text);
-          webkit_script_message_reply_unref(reply);
-          g_object_unref(context);
-        });
-      });
+  App* handle = &app;
+  const std::uint64_t document = app.shown_document;
+  run_in_background([services = std::move(services), command, args = std::move(args), reply,
+                     context, handle, document] {
+    Result<std::string> result = wexen::app::call_command(services, command, args);
+    std::string text = result ? success_text(*result) : failure_text(result.error());
+    run_on_main_thread([reply, context, text = std::move(text), handle, document] {
+      if (handle->shown_document == document) {
+        reply_with(reply, context, text);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, kPageLeft);
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  });
   return TRUE;
 }
 
@@ -109,6 +125,10 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::wexen", G_CALLBACK(on_call), &app);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          kBridgeWorld);
+}
+
+void follow_documents(App& app, WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &app);
 }
 
 }  // namespace wexen::shell

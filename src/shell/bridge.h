@@ -15,4 +15,8 @@ inline constexpr const char* kBridgeWorld = "wexen-bridge";
 // the command runs.
 void install_bridge(App& app, WebKitUserContentManager* content);
 
+// Follows the documents that `view` shows: an answer to a call from a
+// document that is no longer shown is dropped.
+void follow_documents(App& app, WebKitWebView* view);
+
 }  // namespace wexen::shell

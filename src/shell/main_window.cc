@@ -105,6 +105,7 @@ Status build_main_window(App& app, const std::string& start_url) {
   g_object_unref(context);
   if (view == nullptr) return fail("the web view could not be created");
   webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &kBackground);
+  follow_documents(app, WEBKIT_WEB_VIEW(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, "main");

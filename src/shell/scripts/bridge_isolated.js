@@ -9,11 +9,22 @@
   const handler = window.webkit.messageHandlers.wexen;
   const listened = new Set();
 
+  // The document this script was started for. The window object outlives
+  // it: once the window shows the next page, possibly of another site, an
+  // answer or event still on its way belongs to no one and is dropped.
+  const ownDocument = document;
+  // An opaque origin ("null") cannot be named; "/" stands for the origin of
+  // this script's own document then.
+  const ownOrigin = location.origin === 'null' ? '/' : location.origin;
+
   const refusal = (command) => 'Command ' + command + ' not allowed by ACL';
 
-  const answer = (target, id, text) => {
-    target.postMessage({[MARK]: 'reply', id, text}, '*');
+  const postToOwnDocument = (message) => {
+    if (window.document !== ownDocument) return;
+    window.postMessage(message, ownOrigin);
   };
+
+  const answer = (id, text) => postToOwnDocument({[MARK]: 'reply', id, text});
 
   window.addEventListener('message', (event) => {
     const data = event.data;
@@ -23,8 +34,11 @@
     // Only the top frame's own page has the bridge. A frame inside it is
     // another page, perhaps of another origin, that the grants do not name.
     if (event.source !== window) {
+      // Answered in the same task, before the frame can move on; its origin
+      // may be opaque, so no target origin can name it.
       if (event.source) {
-        answer(event.source, id, JSON.stringify({ok: false, error: refusal(command)}));
+        event.source.postMessage(
+            {[MARK]: 'reply', id, text: JSON.stringify({ok: false, error: refusal(command)})}, '*');
       }
       return;
     }
@@ -32,7 +46,7 @@
     try {
       args = JSON.stringify(data.args === undefined || data.args === null ? {} : data.args);
     } catch (error) {
-      answer(window, id, JSON.stringify({ok: false, error: String(error && error.message)}));
+      answer(id, JSON.stringify({ok: false, error: String(error && error.message)}));
       return;
     }
     handler.postMessage({command, args, href: location.href}).then(
@@ -40,10 +54,10 @@
           if (command === LISTEN && JSON.parse(text).ok && data.args) {
             listened.add(String(data.args.event));
           }
-          answer(window, id, text);
+          answer(id, text);
         },
         (error) => {
-          answer(window, id, JSON.stringify({ok: false, error: String(error && error.message)}));
+          answer(id, JSON.stringify({ok: false, error: String(error && error.message)}));
         });
   });
 
@@ -51,6 +65,6 @@
   // has been allowed to listen to reach it.
   globalThis.__wexenEmit = (event, payloadText) => {
     if (!listened.has(event)) return;
-    window.postMessage({[MARK]: 'event', event, text: payloadText}, '*');
+    postToOwnDocument({[MARK]: 'event', event, text: payloadText});
   };
 })();

@@ -26,7 +26,7 @@ constexpr const char* kBucketHost = "wexen-games.s3.amazonaws.com";
 // Every host the launcher knows by name, plus names the tests navigate to.
 constexpr const char* kHosts =
     "store.wexen.example wexen.example other.wexen.example checkout.payments.example "
-    "updates.wexen.example STORE.WEXEN.EXAMPLE";
+    "updates.wexen.example STORE.WEXEN.EXAMPLE wexen.localhost";
 
 void check(const RunResult& result, const std::string& what) {
   if (result.exit_code != 0) {
@@ -267,6 +267,11 @@ void E2eWorld::serve(const std::string& host, const std::string& path, const std
 void E2eWorld::set_head_behaviour(const std::vector<int>& statuses, double delay_seconds) {
   behaviour_["head"] = statuses;
   behaviour_["head_delay"] = delay_seconds;
+  write_behaviour();
+}
+
+void E2eWorld::delay_get(const std::string& path, double delay_seconds) {
+  behaviour_["get_delay"][path] = delay_seconds;
   write_behaviour();
 }
 

@@ -57,6 +57,9 @@ class E2eWorld {
   // Sends the bodies of files whose path starts with `path_prefix` at about
   // `bytes_per_second`, so that download progress can be watched.
   void set_download_rate(const std::string& path_prefix, std::uint64_t bytes_per_second);
+  // Makes GET of `path` (without its query) wait `delay_seconds` before it
+  // is answered, for a command that is still running when the page moves on.
+  void delay_get(const std::string& path, double delay_seconds);
 
   // What a page posted to /report/<name>, once it has arrived.
   std::optional<nlohmann::json> wait_report(
@@ -104,10 +107,10 @@ class E2eWorld {
   void write_behaviour();
 
   TempDir dir_;
+  nlohmann::json behaviour_ = nlohmann::json::object();
   std::string netns_;
   std::string display_;
   int http_port_ = 0;
-  nlohmann::json behaviour_ = nlohmann::json::object();
   std::unique_ptr<ChildProcess> x_server_;
   std::unique_ptr<ChildProcess> window_manager_;
   std::unique_ptr<ChildProcess> web_server_;

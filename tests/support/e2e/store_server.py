@@ -11,9 +11,11 @@ request) changes answers: {"head": [503, 200], "head_delay": 5} gives the
 statuses of successive HEAD requests (the last one repeats) and a delay in
 seconds before answering HEAD; {"rate": {"/games/": 2000000}} sends the bodies
 of files whose path starts with a prefix at that many bytes a second, so that a
-page's download progress can be watched. A client that hangs up during that delay gets no
-answer; ROOT/head_hang_ups.jsonl records when its HEAD arrived and when it hung
-up, which times the client's own give-up however slowly its window follows.
+page's download progress can be watched; {"get_delay": {"/path": 2}} delays the
+answer to GET of that path (without its query) by that many seconds. A client
+that hangs up during a delay gets no answer; ROOT/head_hang_ups.jsonl records
+when its HEAD arrived and when it hung up, which times the client's own give-up
+however slowly its window follows.
 """
 
 import argparse
@@ -120,6 +122,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.log_request_line()
+        delay = self.behaviour().get('get_delay', {}).get(self.path.split('?', 1)[0], 0)
+        if delay and self.wait_unless_hung_up(delay):
+            self.close_connection = True
+            return
         name = self.file_for()
         if name is None:
             self.send_plain(404, b'not found')
