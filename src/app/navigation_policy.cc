@@ -22,7 +22,7 @@ bool is_maker_or_checkout_host(const std::string& host, const Settings& settings
 }  // namespace
 
 NavigationDecision decide_navigation(const url::Url& url, bool allow_local,
-                                     const Settings& settings) {
+                                     const Settings& settings, OwnPagesServed own_pages) {
   // The scheme is compared as the parser gives it (lower case).
   const std::string& scheme = url.scheme();
   // 1-2.
@@ -30,7 +30,10 @@ NavigationDecision decide_navigation(const url::Url& url, bool allow_local,
   if (scheme == "about") return NavigationDecision::allow;
   // 3.
   if (scheme == "http") {
-    if (url.hostname() == settings.app_local_host) return NavigationDecision::allow;
+    if (own_pages == OwnPagesServed::app_scheme_and_local_http &&
+        url.hostname() == settings.app_local_host) {
+      return NavigationDecision::allow;
+    }
     if (allow_local && is_local_dev_url(url)) return NavigationDecision::allow;
     return NavigationDecision::open_outside;
   }

@@ -23,7 +23,9 @@ bool store_override_is_local_dev() {
 bool guard_navigation(App& app, const std::string& uri, bool allow_local) {
   const auto parsed = url::parse(uri);
   if (!parsed) return false;
-  switch (wexen::app::decide_navigation(*parsed, allow_local, app.settings)) {
+  // This shell serves its own pages under the app scheme only.
+  switch (wexen::app::decide_navigation(*parsed, allow_local, app.settings,
+                                        wexen::app::OwnPagesServed::app_scheme)) {
     case wexen::app::NavigationDecision::allow:
       return true;
     case wexen::app::NavigationDecision::open_outside:

@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                        Outcome::opens_outside},
         NavigationCase{"localhost_without_override", false, "http://localhost:{port}/arrived.html",
                        Outcome::opens_outside},
+        // The launcher's own pages are served under wexen://localhost/ only.
+        NavigationCase{"own_pages_host_over_http", true,
+                       "http://wexen.localhost:{port}/arrived.html", Outcome::opens_outside},
         NavigationCase{"loopback_with_local_override", true, "http://127.0.0.1:{port}/arrived.html",
                        Outcome::loads},
         NavigationCase{"localhost_https_with_local_override", true,

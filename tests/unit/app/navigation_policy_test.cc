@@ -25,16 +25,19 @@ TEST_P(Navigation, Decides) {
   const NavigationCase& c = GetParam();
   const auto parsed = url::parse(c.url);
   ASSERT_TRUE(parsed) << c.url;
-  EXPECT_EQ(decide_navigation(*parsed, c.allow_local, Settings{}), c.decision) << c.url;
+  EXPECT_EQ(decide_navigation(*parsed, c.allow_local, Settings{}, OwnPagesServed::app_scheme),
+            c.decision)
+      << c.url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Navigation,
     testing::Values(
-        // The launcher's own pages and about: pages.
+        // The launcher's own pages and about: pages. This shell serves
+        // nothing over http: whatever answers there is another program.
         NavigationCase{"wexen://localhost/index.html", false, allow},
-        NavigationCase{"http://wexen.localhost/index.html", false, allow},
-        NavigationCase{"http://WEXEN.localhost:8080/", false, allow},
+        NavigationCase{"http://wexen.localhost/index.html", false, open_outside},
+        NavigationCase{"http://WEXEN.localhost:8080/", true, open_outside},
         NavigationCase{"about:blank", false, allow}, NavigationCase{"about:srcdoc", true, allow},
         // The maker's domain and its subdomains over https, any port or user.
         NavigationCase{"https://store.wexen.example/library/", false, allow},
@@ -86,12 +89,40 @@ TEST(Navigation, FollowsSettings) {
   settings.store_domain = "shop.example";
   settings.checkout_host = "pay.example";
   settings.app_scheme = "app";
-  EXPECT_EQ(decide_navigation(*url::parse("https://a.shop.example/"), false, settings), allow);
-  EXPECT_EQ(decide_navigation(*url::parse("https://pay.example/"), false, settings), allow);
-  EXPECT_EQ(decide_navigation(*url::parse("app://localhost/"), false, settings), allow);
-  EXPECT_EQ(decide_navigation(*url::parse("https://wexen.example/"), false, settings),
+  constexpr auto scheme_only = OwnPagesServed::app_scheme;
+  EXPECT_EQ(decide_navigation(*url::parse("https://a.shop.example/"), false, settings, scheme_only),
+            allow);
+  EXPECT_EQ(decide_navigation(*url::parse("https://pay.example/"), false, settings, scheme_only),
+            allow);
+  EXPECT_EQ(decide_navigation(*url::parse("app://localhost/"), false, settings, scheme_only),
+            allow);
+  EXPECT_EQ(decide_navigation(*url::parse("https://wexen.example/"), false, settings, scheme_only),
             open_outside);
-  EXPECT_EQ(decide_navigation(*url::parse("wexen://localhost/"), false, settings), refuse);
+  EXPECT_EQ(decide_navigation(*url::parse("wexen://localhost/"), false, settings, scheme_only),
+            refuse);
+}
+
+// A shell that serves its own pages over plain http as well lets that host
+// in, at any port, and nothing else over http besides local development.
+TEST(Navigation, OwnPagesOverHttpOnlyWhereServedThere) {
+  struct Case {
+    const char* url;
+    NavigationDecision decision;
+  };
+  const Case cases[] = {
+      {"http://wexen.localhost/index.html", allow},
+      {"http://WEXEN.localhost:8080/", allow},
+      {"wexen://localhost/index.html", allow},
+      {"http://other.localhost/", open_outside},
+      {"http://wexen.localhost.evil.example/", open_outside},
+      {"https://wexen.localhost/", open_outside},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decide_navigation(*url::parse(c.url), false, Settings{},
+                                OwnPagesServed::app_scheme_and_local_http),
+              c.decision)
+        << c.url;
+  }
 }
 
 }  // namespace
