@@ -11,6 +11,7 @@
 
 #include "app/command_table.h"
 #include "app/manifest.h"
+#include "app/outside_openings.h"
 #include "app/shared.h"
 #include "base/settings.h"
 #include "platform/opener.h"
@@ -46,6 +47,9 @@ struct App {
   // is handed back only while the document that asked is still shown. UI
   // thread only.
   std::uint64_t shown_document = 0;
+  // What the player's presses allow the window to open outside. UI thread
+  // only.
+  wexen::app::OutsideOpenings outside_openings;
 
   // What a command reaches of the application.
   wexen::app::AppServices services() const;

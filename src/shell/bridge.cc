@@ -15,6 +15,9 @@ namespace wexen::shell {
 namespace {
 
 constexpr const char* kHandlerName = "wexen";
+// Told by the bridge script when a press of the player's reaches the top
+// page's own document.
+constexpr const char* kPressHandlerName = "wexenPress";
 
 // Answers travel as JSON text and are parsed by the bridge script: the
 // script-message reply does not keep the member order of objects.
@@ -49,6 +52,10 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
   JSCValue* value = jsc_value_new_string(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+}
+
+void on_press_reached_top_page(WebKitUserContentManager*, gpointer, gpointer data) {
+  static_cast<App*>(data)->outside_openings.press_reached_top_page();
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -125,6 +132,10 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
   g_signal_connect(content, "script-message-with-reply-received::wexen", G_CALLBACK(on_call), &app);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          kBridgeWorld);
+  g_signal_connect(content, "script-message-received::wexenPress",
+                   G_CALLBACK(on_press_reached_top_page), &app);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kPressHandlerName,
+                                                                       kBridgeWorld);
 }
 
 void follow_documents(App& app, WebKitWebView* view) {

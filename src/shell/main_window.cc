@@ -43,7 +43,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         }
       }
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (guard_navigation(*guard->app, uri != nullptr ? uri : "", guard->allow_local)) {
+      if (guard_navigation(*guard->app, uri != nullptr ? uri : "", guard->allow_local,
+                           webkit_navigation_action_is_user_gesture(action))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -106,6 +107,7 @@ Status build_main_window(App& app, const std::string& start_url) {
   if (view == nullptr) return fail("the web view could not be created");
   webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &kBackground);
   follow_documents(app, WEBKIT_WEB_VIEW(view));
+  watch_player_presses(app, WEBKIT_WEB_VIEW(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, "main");

@@ -1,7 +1,8 @@
 // Where the window may go from the store's page: the maker's domain and the
 // checkout over https load in the window; other web and mail addresses go
-// to the system's default program (a fake xdg-open that records them) and
-// the window stays; every other scheme is refused without opening anything.
+// to the system's default program (a fake xdg-open that records them) when
+// the player's click asked for them, and the window stays; every other
+// scheme is refused without opening anything.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -44,12 +45,17 @@ TEST_P(NavigationTest, FromStorePage) {
   const NavigationCase& c = GetParam();
   E2eWorld world;
   const std::string target = with_port(c.target, world.http_port());
-  // The page tries the navigation; if it is still there a moment later, it
-  // says so. A page that the navigation reaches reports its own address.
-  world.serve("_any", "/library/index.html", store_page(R"(
-    await report('ready', {href: location.href});
-    setTimeout(() => report('stayed', {href: location.href}), 1500);
-    location.href = )" + nlohmann::json(target).dump() + ";"));
+  // A click on the page tries the navigation; if the page is still there a
+  // moment later, it says so. A page that the navigation reaches reports
+  // its own address.
+  world.serve("_any", "/library/index.html",
+              store_page(R"(
+    document.addEventListener('click', () => {
+      setTimeout(() => report('stayed', {href: location.href}), 1500);
+      location.href = )" +
+                         nlohmann::json(target).dump() + R"(;
+    });
+    await report('ready', {href: location.href});)"));
   world.serve("_any", "/arrived.html",
               store_page("await report('arrived', {href: location.href});"));
   std::map<std::string, std::optional<std::string>> env;
@@ -61,6 +67,9 @@ TEST_P(NavigationTest, FromStorePage) {
   LauncherRun launcher(world, env);
 
   ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
+  const auto window = launcher.wait_window();
+  ASSERT_TRUE(window) << launcher.report();
+  launcher.click(*window, 640, 400);
   switch (c.outcome) {
     case Outcome::loads: {
       const auto arrived = world.wait_report("arrived");
@@ -147,8 +156,9 @@ namespace wexen::test::e2e {
 namespace {
 
 // Frames inside the store's page pass the same guard: a frame of the
-// maker's domain loads, a frame of another web site is opened outside and
-// stays empty, a frame of a local file is refused.
+// maker's domain loads; a frame of another web site or of a mail address
+// stays empty and opens nothing, as only the player's own click on the top
+// page may; a frame of a local file is refused.
 TEST(FrameNavigation, PassesTheGuard) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
@@ -156,6 +166,7 @@ TEST(FrameNavigation, PassesTheGuard) {
     setTimeout(() => report('stayed', {href: location.href}), 1500);
   )") + R"(<iframe src="https://other.wexen.example/frame.html"></iframe>
            <iframe src="https://example.org/frame.html"></iframe>
+           <iframe src="mailto:help@wexen.example"></iframe>
            <iframe src="file:///etc/hostname"></iframe>)");
   world.serve("_any", "/frame.html", store_page("await report('frame', {href: location.href});"));
   LauncherRun launcher(world);
@@ -164,7 +175,7 @@ TEST(FrameNavigation, PassesTheGuard) {
   ASSERT_TRUE(frame) << launcher.report();
   EXPECT_EQ((*frame)["href"], "https://other.wexen.example/frame.html");
   ASSERT_TRUE(world.wait_report("stayed"));
-  EXPECT_EQ(world.opened(), std::vector<std::string>{"https://example.org/frame.html"});
+  EXPECT_TRUE(world.opened().empty());
 }
 
 }  // namespace

@@ -61,6 +61,17 @@
         });
   });
 
+  // Tells the launcher that a press of the player's reached this page's own
+  // document, not a frame inside it: only such a press lets the window hand
+  // one address to the system's browser or mail program. Events that page
+  // scripts make are not trusted, and a key held down counts once.
+  const presses = window.webkit.messageHandlers.wexenPress;
+  const onPress = (event) => {
+    if (event.isTrusted && !event.repeat) presses.postMessage(null);
+  };
+  window.addEventListener('pointerdown', onPress, true);
+  window.addEventListener('keydown', onPress, true);
+
   // Called by the launcher to deliver an event. Only events that the page
   // has been allowed to listen to reach it.
   globalThis.__wexenEmit = (event, payloadText) => {

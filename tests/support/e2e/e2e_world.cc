@@ -275,6 +275,11 @@ void E2eWorld::delay_get(const std::string& path, double delay_seconds) {
   write_behaviour();
 }
 
+void E2eWorld::redirect(const std::string& path, const std::string& location) {
+  behaviour_["redirect"][path] = location;
+  write_behaviour();
+}
+
 void E2eWorld::set_download_rate(const std::string& path_prefix, std::uint64_t bytes_per_second) {
   behaviour_["rate"][path_prefix] = bytes_per_second;
   write_behaviour();

@@ -60,6 +60,8 @@ class E2eWorld {
   // Makes GET of `path` (without its query) wait `delay_seconds` before it
   // is answered, for a command that is still running when the page moves on.
   void delay_get(const std::string& path, double delay_seconds);
+  // Answers GET of `path` (without its query) with a redirect to `location`.
+  void redirect(const std::string& path, const std::string& location);
 
   // What a page posted to /report/<name>, once it has arrived.
   std::optional<nlohmann::json> wait_report(

@@ -50,6 +50,11 @@ std::optional<std::string> LauncherRun::wait_window(std::chrono::milliseconds ti
   return id;
 }
 
+void LauncherRun::click(const std::string& window, int x, int y) {
+  world_.run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+              "click", "1"});
+}
+
 std::string LauncherRun::page_text(const std::string& window) {
   world_.run({"xdotool", "windowfocus", "--sync", window});
   world_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});

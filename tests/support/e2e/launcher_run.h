@@ -32,6 +32,9 @@ class LauncherRun {
   // The X id of the window titled "Wexen Store", once there is one.
   std::optional<std::string> wait_window(
       std::chrono::milliseconds timeout = std::chrono::seconds(120));
+  // A click of the left mouse button at (x, y) inside `window`, as the
+  // player makes it: through the X server, so that the window sees a press.
+  void click(const std::string& window, int x, int y);
   // The text of the page in the window (select all, copy), or "" when the
   // page gives none.
   std::string page_text(const std::string& window);

@@ -12,10 +12,11 @@ statuses of successive HEAD requests (the last one repeats) and a delay in
 seconds before answering HEAD; {"rate": {"/games/": 2000000}} sends the bodies
 of files whose path starts with a prefix at that many bytes a second, so that a
 page's download progress can be watched; {"get_delay": {"/path": 2}} delays the
-answer to GET of that path (without its query) by that many seconds. A client
-that hangs up during a delay gets no answer; ROOT/head_hang_ups.jsonl records
-when its HEAD arrived and when it hung up, which times the client's own give-up
-however slowly its window follows.
+answer to GET of that path (without its query) by that many seconds; {"redirect":
+{"/path": "address"}} answers GET of that path with a 302 to the address. A
+client that hangs up during a delay gets no answer; ROOT/head_hang_ups.jsonl
+records when its HEAD arrived and when it hung up, which times the client's own
+give-up however slowly its window follows.
 """
 
 import argparse
@@ -125,6 +126,13 @@ class Handler(BaseHTTPRequestHandler):
         delay = self.behaviour().get('get_delay', {}).get(self.path.split('?', 1)[0], 0)
         if delay and self.wait_unless_hung_up(delay):
             self.close_connection = True
+            return
+        location = self.behaviour().get('redirect', {}).get(self.path.split('?', 1)[0])
+        if location:
+            self.send_response(302)
+            self.send_header('Location', location)
+            self.send_header('Content-Length', '0')
+            self.end_headers()
             return
         name = self.file_for()
         if name is None:
