@@ -66,10 +66,7 @@ TEST_P(NavigationTest, FromStorePage) {
   }
   LauncherRun launcher(world, env);
 
-  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
-  const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.report();
-  launcher.click(*window, 640, 400);
+  ASSERT_TRUE(click_when_ready(world, launcher, 640, 400)) << launcher.report();
   switch (c.outcome) {
     case Outcome::loads: {
       const auto arrived = world.wait_report("arrived");

@@ -65,10 +65,8 @@ TEST(OutsideOpenings, OnePerClick) {
   )"));
   LauncherRun launcher(world);
 
-  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
-  const auto window = launcher.wait_window();
+  const auto window = click_when_ready(world, launcher, kPageX, kPageY);
   ASSERT_TRUE(window) << launcher.report();
-  launcher.click(*window, kPageX, kPageY);
   ASSERT_TRUE(world.wait_report("done-1")) << launcher.report();
   launcher.click(*window, kPageX, kPageY);
   ASSERT_TRUE(world.wait_report("done-2")) << launcher.report();
@@ -99,11 +97,9 @@ TEST(OutsideOpenings, ClickInsideAFrameOpensNothing) {
   </script>)");
   LauncherRun launcher(world);
 
-  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
   ASSERT_TRUE(world.wait_report("frame-ready")) << launcher.report();
-  const auto window = launcher.wait_window();
+  const auto window = click_when_ready(world, launcher, kFrameX, kFrameY);
   ASSERT_TRUE(window) << launcher.report();
-  launcher.click(*window, kFrameX, kFrameY);
   ASSERT_TRUE(world.wait_report("frame-clicked")) << launcher.report();
   ASSERT_TRUE(world.wait_report("frame-stayed")) << launcher.report();
   EXPECT_TRUE(world.opened().empty()) << testing::PrintToString(world.opened());
@@ -127,10 +123,7 @@ TEST(OutsideOpenings, MailAddressKeepsOnlyRecipientCcSubjectAndBody) {
   )"));
   LauncherRun launcher(world);
 
-  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
-  const auto window = launcher.wait_window();
-  ASSERT_TRUE(window) << launcher.report();
-  launcher.click(*window, kPageX, kPageY);
+  ASSERT_TRUE(click_when_ready(world, launcher, kPageX, kPageY)) << launcher.report();
   EXPECT_TRUE(poll_until([&] { return !world.opened().empty(); })) << launcher.report();
   EXPECT_EQ(world.opened(), std::vector<std::string>{"mailto:help@wexen.example?subject=Refund&"
                                                      "cc=billing%40wexen.example&body=Order%2042"});

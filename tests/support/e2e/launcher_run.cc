@@ -66,4 +66,11 @@ bool LauncherRun::wait_page_text(const std::string& window, const std::string& n
   return poll_until([&] { return page_text(window).find(needle) != std::string::npos; }, timeout);
 }
 
+std::optional<std::string> click_when_ready(E2eWorld& world, LauncherRun& launcher, int x, int y) {
+  if (!world.wait_report("ready")) return std::nullopt;
+  auto window = launcher.wait_window();
+  if (window) launcher.click(*window, x, y);
+  return window;
+}
+
 }  // namespace wexen::test::e2e

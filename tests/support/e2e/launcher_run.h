@@ -49,4 +49,9 @@ class LauncherRun {
   std::unique_ptr<ChildProcess> process_;
 };
 
+// Once the page has posted its "ready" report and the window is there,
+// clicks the page at (x, y) as the player would. The window's id, or
+// nothing when the report or the window never came.
+std::optional<std::string> click_when_ready(E2eWorld& world, LauncherRun& launcher, int x, int y);
+
 }  // namespace wexen::test::e2e
