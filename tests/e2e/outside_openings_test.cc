@@ -74,6 +74,29 @@ TEST(OutsideOpenings, OnePerClick) {
             (std::vector<std::string>{"https://example.org/1", "https://example.org/2"}));
 }
 
+// A key press on the page counts as a click does: Return on a link.
+TEST(OutsideOpenings, KeyPressOnALinkOpensIt) {
+  WEXEN_E2E_REQUIRE();
+  E2eWorld world;
+  world.serve("store.wexen.example", "/library/index.html", store_page(R"(
+    const link = document.createElement('a');
+    link.href = 'https://example.org/by-key';
+    link.textContent = 'elsewhere';
+    document.body.append(link);
+    link.focus();
+    await report('ready', {});
+  )"));
+  LauncherRun launcher(world);
+
+  ASSERT_TRUE(world.wait_report("ready")) << launcher.report();
+  const auto window = launcher.wait_window();
+  ASSERT_TRUE(window) << launcher.report();
+  world.run({"xdotool", "windowfocus", "--sync", *window});
+  world.run({"xdotool", "key", "--clearmodifiers", "Return"});
+  EXPECT_TRUE(poll_until([&] { return !world.opened().empty(); })) << launcher.report();
+  EXPECT_EQ(world.opened(), std::vector<std::string>{"https://example.org/by-key"});
+}
+
 // A click inside a frame of the page (here the maker's other site, which
 // may load there) never reaches the top page: its link to another site
 // opens nothing. A click on the page itself does.
