@@ -1,17 +1,11 @@
 #include "app/navigation_policy.h"
 
 #include "app/store_address.h"
+#include "text/ascii.h"
 
 namespace wexen::app {
 
 namespace {
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool is_maker_or_checkout_host(const std::string& host, const Settings& settings) {
   const std::string subdomain_suffix = "." + settings.store_domain;
@@ -39,7 +33,7 @@ NavigationDecision decide_navigation(const url::Url& url, bool allow_local,
   }
   // 4. Port, user name, path, query and fragment play no part.
   if (scheme == "https") {
-    if (is_maker_or_checkout_host(ascii_lower(url.hostname()), settings)) {
+    if (is_maker_or_checkout_host(text::ascii_lowercase(url.hostname()), settings)) {
       return NavigationDecision::allow;
     }
     return NavigationDecision::open_outside;

@@ -3,19 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "url/percent_encoding.h"
 
 namespace wexen::app {
 namespace {
 
 constexpr std::array<std::string_view, 3> kKeptMailFields = {"cc", "subject", "body"};
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool is_kept_mail_field(const std::string& name) {
   for (std::string_view kept : kKeptMailFields) {
@@ -37,7 +31,7 @@ std::string mail_address(const url::Url& url) {
     start = end + 1;
     const size_t equals = field.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string name = ascii_lower(url::percent_decode(field.substr(0, equals)));
+    const std::string name = text::ascii_lowercase(url::percent_decode(field.substr(0, equals)));
     if (!is_kept_mail_field(name)) continue;
     // Encoded anew, so that no "?", "&" or "=" in a value can start a field
     // of its own for a mail program that splits the address differently.
