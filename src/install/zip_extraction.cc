@@ -165,9 +165,9 @@ class Extraction {
     }
   }
 
-  Status outcome() const {
+  Cancellable<void> outcome() const {
     if (failure_) return fail(failure_->second);
-    if (stop_.load()) return fail("cancelled");
+    if (stop_.load()) return cancelled();
     return {};
   }
 
@@ -283,9 +283,9 @@ unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
 
 }  // namespace
 
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   const CancelFlag& cancel, const ProgressReporter& report,
-                   const ExtractionOptions& options) {
+Cancellable<void> extract_zip(const std::filesystem::path& archive,
+                              const std::filesystem::path& destination, const CancelFlag& cancel,
+                              const ProgressReporter& report, const ExtractionOptions& options) {
   report(InstallPhase::extracting, 0, 0);
   // The file itself first, so that a missing or unreadable download reads as
   // the system's failure rather than as a bad archive.
@@ -322,7 +322,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   // `layout`; the handle that holds all of it is let go first.
   { const ZipArchive released = std::move(*opened); }
 
-  if (count > 0 && cancel && cancel->load()) return fail("cancelled");
+  if (count > 0 && cancel && cancel->load()) return cancelled();
   unsigned workers = worker_count(options, plans.size());
   std::vector<Batch> batches = writing_batches(plans, workers);
   workers = worker_count({.workers = workers}, batches.size());
