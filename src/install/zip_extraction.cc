@@ -1,8 +1,5 @@
 #include "install/zip_extraction.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -20,7 +17,6 @@
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
 #include "platform/create_folders.h"
-#include "platform/os_error.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -289,9 +285,7 @@ Cancellable<void> extract_zip(const std::filesystem::path& archive,
   report(InstallPhase::extracting, 0, 0);
   // The file itself first, so that a missing or unreadable download reads as
   // the system's failure rather than as a bad archive.
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(platform::last_os_error_text());
-  ::close(fd);
+  if (auto file = ArchiveFile::open(archive); !file) return fail(file.error());
   auto opened = ZipArchive::open(archive);
   if (!opened) return fail("The download is not a valid zip: " + opened.error());
   const ZipArchive& handle = *opened;
