@@ -40,8 +40,7 @@ Result<OpenZip> open_zip(zip_source* source, int flags, ZipErrorText describe) {
 }
 
 Result<OpenZip> open_zip_file(const std::filesystem::path& path, int flags, ZipErrorText describe) {
-  auto stream = open_read_stream(path);
-  if (!stream) return fail(stream.error());
+  WEXEN_TRY(stream, open_read_stream(path));
   FILE* file = *stream;
   // libzip reads an entry's compressed data a few KiB at a time, seeking
   // before each read; a large stdio buffer turns that into few system calls.
