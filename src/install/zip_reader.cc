@@ -82,18 +82,15 @@ Result<std::size_t> ZipEntryStream::read(std::span<char> buffer) {
 }
 
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  auto opened = platform::open_zip_file(path, 0, error_text);
-  if (!opened) return fail(opened.error());
+  WEXEN_TRY(opened, platform::open_zip_file(path, 0, error_text));
   return ZipArchive(std::move(*opened));
 }
 
 Result<ZipArchive> ZipArchive::open_subset(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                            std::span<const std::uint64_t> indexes) {
-  auto source = make_subset_source(file, layout, indexes);
-  if (!source) return fail(source.error());
+  WEXEN_TRY(source, make_subset_source(file, layout, indexes));
   // The subset view is freed when the archive cannot be opened.
-  auto opened = platform::open_zip(*source, 0, error_text);
-  if (!opened) return fail(opened.error());
+  WEXEN_TRY(opened, platform::open_zip(*source, 0, error_text));
   return ZipArchive(std::move(*opened));
 }
 
