@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
       argv[2], request, cancel, [](std::uint64_t, std::uint64_t) {}, wexen::Settings{}, options,
       temp_file);
   if (!result) {
-    std::fprintf(stderr, "%s\n", result.error().c_str());
+    // Nothing sets the cancel flag here: the download can only fail.
+    std::fprintf(stderr, "%s\n", result.error().message().c_str());
     return 1;
   }
   std::printf("%s\n", result->sha256.c_str());

@@ -6,8 +6,8 @@
 namespace wexen::app::handlers {
 
 Answer check_app_update(const AppServices& app, const CommandArgs&) {
-  auto info = update::check_app_update(app.shared->pending_update, app.updater, app.update_http);
-  if (!info) return fail(info.error());
+  WEXEN_TRY(info,
+            update::check_app_update(app.shared->pending_update, app.updater, app.update_http));
   return update::to_json(*info);
 }
 

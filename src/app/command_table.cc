@@ -50,13 +50,11 @@ Result<std::string> call_command(const AppServices& app, std::string_view comman
                                  const nlohmann::json& args) {
   const CommandEntry* entry = find_command(command);
   if (entry == nullptr) return fail("unknown command `" + std::string(command) + "`");
-  auto decoded = decode_args(entry->name, entry->args, args);
-  if (!decoded) return fail(decoded.error());
+  WEXEN_TRY(decoded, decode_args(entry->name, entry->args, args));
   // The shell's thread must survive whatever a command meets (a thread that
   // cannot be created, memory running out): the page gets the text instead.
   try {
-    auto answer = entry->handler(app, *decoded);
-    if (!answer) return fail(answer.error());
+    WEXEN_TRY(answer, entry->handler(app, *decoded));
     // Texts from the disk (paths, messages) may hold bytes that are not
     // UTF-8; they become U+FFFD rather than failing the whole answer.
     return answer->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -30,9 +30,9 @@ Answer install_game(const AppServices& app, const CommandArgs& args) {
   request.game_id = args.text("gameId");
   request.slug = args.text("slug");
   request.version = args.text("version");
-  if (auto ok = library::validate_id(request.game_id, "game id"); !ok) return fail(ok.error());
-  if (auto ok = library::validate_id(request.slug, "slug"); !ok) return fail(ok.error());
-  if (auto ok = library::validate_id(request.version, "version"); !ok) return fail(ok.error());
+  WEXEN_TRY_STATUS(library::validate_id(request.game_id, "game id"));
+  WEXEN_TRY_STATUS(library::validate_id(request.slug, "slug"));
+  WEXEN_TRY_STATUS(library::validate_id(request.version, "version"));
 
   auto parsed = url::parse(args.text("url"));
   if (!parsed) return fail("The download link is not a valid URL");
@@ -59,9 +59,7 @@ Answer install_game(const AppServices& app, const CommandArgs& args) {
       std::shared_ptr<install::JobRegistry>(app.shared, &app.shared->jobs),
       std::shared_ptr<library::Library>(app.shared, &app.shared->library), app.events, app.settings,
       app.download};
-  if (auto started = install::start_install(context, std::move(request)); !started) {
-    return fail(started.error());
-  }
+  WEXEN_TRY_STATUS(install::start_install(context, std::move(request)));
   return nullptr;
 }
 

@@ -27,8 +27,7 @@ bool lies_inside(const std::filesystem::path& folder, const std::filesystem::pat
 Answer launch_game(const AppServices& app, const CommandArgs& args) {
   Shared& shared = *app.shared;
   const std::string& game_id = args.text("gameId");
-  auto record = library::find_installed(shared.library, game_id);
-  if (!record) return fail(record.error());
+  WEXEN_TRY(record, library::find_installed(shared.library, game_id));
 
   auto folder = platform::final_path(library::install_dir(shared.data_dir, *record));
   if (!folder) return fail(kMissing);

@@ -8,13 +8,12 @@
 namespace wexen::app {
 
 Result<std::shared_ptr<Shared>> load_library(std::string_view app_id) {
-  auto data_dir = platform::app_data_dir(app_id);
-  if (!data_dir) return fail(data_dir.error());
+  WEXEN_TRY(data_dir, platform::app_data_dir(app_id));
   return load_library_at(*data_dir);
 }
 
 Result<std::shared_ptr<Shared>> load_library_at(const std::filesystem::path& data_dir) {
-  if (auto made = platform::create_folders(data_dir); !made) return fail(made.error());
+  WEXEN_TRY_STATUS(platform::create_folders(data_dir));
   auto shared = std::make_shared<Shared>(data_dir);
   if (auto bytes = library::read_whole_file(data_dir / "library.json")) {
     if (auto games = library::parse_library(*bytes)) shared->library.games = std::move(*games);

@@ -9,14 +9,13 @@ namespace wexen::app::handlers {
 
 Answer reveal_game(const AppServices& app, const CommandArgs& args) {
   Shared& shared = *app.shared;
-  auto record = library::find_installed(shared.library, args.text("gameId"));
-  if (!record) return fail(record.error());
+  WEXEN_TRY(record, library::find_installed(shared.library, args.text("gameId")));
 
   const auto folder = library::install_dir(shared.data_dir, *record);
   std::error_code error;
   if (!std::filesystem::exists(folder, error)) return fail("The game files are missing");
 
-  if (auto shown = app.opener->reveal(folder); !shown) return fail(shown.error());
+  WEXEN_TRY_STATUS(app.opener->reveal(folder));
   return nullptr;
 }
 

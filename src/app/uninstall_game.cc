@@ -12,7 +12,7 @@ namespace wexen::app::handlers {
 Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
   Shared& shared = *app.shared;
   const std::string& game_id = args.text("gameId");
-  if (auto ok = library::validate_id(game_id, "game id"); !ok) return fail(ok.error());
+  WEXEN_TRY_STATUS(library::validate_id(game_id, "game id"));
 
   if (install::has_active_install(shared.jobs, game_id)) return fail("Cancel the install first");
 

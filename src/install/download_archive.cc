@@ -39,8 +39,8 @@ struct BodyState {
   std::uint64_t received = 0;
   std::uint64_t total = 0;
   Clock::time_point last_event;
-  // The first failure seen by a handler; it ends the download.
-  std::optional<std::string> failure;
+  // The first failure or cancel seen by a handler; it ends the download.
+  std::optional<Stop> failure;
 };
 
 }  // namespace
@@ -50,11 +50,10 @@ std::filesystem::path temp_download_path(const std::filesystem::path& data_dir,
   return data_dir / "tmp" / (std::string(game_id) + ".part");
 }
 
-Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir,
-                                           const InstallRequest& request, const CancelFlag& cancel,
-                                           const DownloadProgress& progress,
-                                           const Settings& settings, const DownloadOptions& options,
-                                           std::optional<std::filesystem::path>& temp_file) {
+Cancellable<DownloadedArchive> download_archive(
+    const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
+    const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,
+    std::optional<std::filesystem::path>& temp_file) {
   // 1. The temporary folder.
   std::error_code error;
   std::filesystem::create_directories(data_dir / "tmp", error);
@@ -93,7 +92,7 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
   handlers.on_piece = [&](const net::BodyPiece& piece) {
     // 9.1 Cancellation first, so that it wins over an error arriving with it.
     if (cancel && cancel->load()) {
-      state.failure = "cancelled";
+      state.failure = Stop::cancel();
       return false;
     }
     // 9.2
@@ -124,7 +123,7 @@ Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir
   if (auto sent = client->get(request.url, {}, handlers); !sent) {
     return fail("Download failed: " + sent.error());
   }
-  if (state.failure) return fail(std::move(*state.failure));
+  if (state.failure) return std::unexpected(std::move(*state.failure));
   if (!state.file) return fail("Download failed: the server sent no response");
 
   // 10. The end of the body: the file complete and closed.

@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "install/install_job.h"
 #include "install/install_request.h"
+#include "install/stop.h"
 
 namespace wexen::install {
 
@@ -46,13 +47,13 @@ using DownloadProgress = std::function<void(std::uint64_t received, std::uint64_
 // Fetches the request's archive into its temporary file, computing its
 // SHA-256 on the way and reporting progress: once when the response arrives,
 // then at most every kProgressInterval while data flows, and once at the end.
-// Fails with a message for the player, or "cancelled" when the flag is seen.
+// Fails with a message for the player, or ends with a cancel when the flag is
+// seen.
 // `temp_file` is set as soon as the temporary file is named: from then on the
 // caller deletes it when the job ends, whatever the outcome.
-Result<DownloadedArchive> download_archive(const std::filesystem::path& data_dir,
-                                           const InstallRequest& request, const CancelFlag& cancel,
-                                           const DownloadProgress& progress,
-                                           const Settings& settings, const DownloadOptions& options,
-                                           std::optional<std::filesystem::path>& temp_file);
+Cancellable<DownloadedArchive> download_archive(
+    const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
+    const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,
+    std::optional<std::filesystem::path>& temp_file);
 
 }  // namespace wexen::install

@@ -78,8 +78,7 @@ struct HashingFileWriter::State {
 
 Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(
     const std::filesystem::path& path) {
-  auto file = TempFileWriter::create(path);
-  if (!file) return fail(std::move(file.error()));
+  WEXEN_TRY(file, TempFileWriter::create(path));
   auto state = std::make_unique<State>(std::move(*file));
   state->filling = state->next_block();
   state->helper = std::thread([s = state.get()] { s->hash_blocks(); });
@@ -119,8 +118,8 @@ Status HashingFileWriter::flush() {
 }
 
 Result<std::string> HashingFileWriter::finish() {
-  if (auto flushed = flush(); !flushed) return fail(std::move(flushed.error()));
-  if (auto closed = state_->file.close(); !closed) return fail(std::move(closed.error()));
+  WEXEN_TRY_STATUS(flush());
+  WEXEN_TRY_STATUS(state_->file.close());
   state_->stop_helper(true);
   return state_->sha256.finish_hex();
 }

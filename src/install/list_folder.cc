@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -14,7 +15,7 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
   if (error) return entries;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
-    std::string name = text::utf8_with_replacement(it->path().filename().native());
+    std::string name = text::utf8_with_replacement(platform::utf8_from_path(it->path().filename()));
     if (name == ".DS_Store" || name == "Thumbs.db" || name == "__MACOSX") continue;
     std::error_code status_error;
     const bool is_folder = fs::is_directory(it->path(), status_error);

@@ -35,10 +35,10 @@ std::string describe_exception(std::exception_ptr thrown) {
 
 // Runs verify_and_extract on a worker thread and waits for it. A worker that
 // throws, or cannot be started, ends the job with a one-line description.
-Result<library::InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
-                                                            const InstallRequest& request,
-                                                            const DownloadedArchive& download,
-                                                            const CancelFlag& cancel) {
+Cancellable<library::InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
+                                                                 const InstallRequest& request,
+                                                                 const DownloadedArchive& download,
+                                                                 const CancelFlag& cancel) {
   try {
     auto worker = std::async(std::launch::async, [&context, request, &download, &cancel] {
       const ProgressReporter report =
@@ -53,9 +53,9 @@ Result<library::InstalledGame> verify_and_extract_on_worker(const InstallContext
 }
 
 // Steps 1 to 4; `temp_file` is set once the download has named it.
-Result<library::InstalledGame> install(const InstallContext& context, const InstallRequest& request,
-                                       const CancelFlag& cancel,
-                                       std::optional<std::filesystem::path>& temp_file) {
+Cancellable<library::InstalledGame> install(const InstallContext& context,
+                                            const InstallRequest& request, const CancelFlag& cancel,
+                                            std::optional<std::filesystem::path>& temp_file) {
   const std::filesystem::path& data_dir = context.library->data_dir;
   const DownloadProgress progress = [&](std::uint64_t received, std::uint64_t total) {
     update_job(*context.jobs, context.events.get(), request.game_id, [&](InstallProgress& p) {
@@ -65,7 +65,7 @@ Result<library::InstalledGame> install(const InstallContext& context, const Inst
   };
   auto download = download_archive(data_dir, request, cancel, progress, context.settings,
                                    context.download, temp_file);
-  if (!download) return fail(std::move(download.error()));
+  if (!download) return std::unexpected(std::move(download.error()));
 
   auto installed = verify_and_extract_on_worker(context, request, *download, cancel);
   if (!installed) return installed;
@@ -82,7 +82,7 @@ Result<library::InstalledGame> install(const InstallContext& context, const Inst
 void run_install(const InstallContext& context, const InstallRequest& request,
                  const CancelFlag& cancel) {
   std::optional<std::filesystem::path> temp_file;
-  Result<library::InstalledGame> outcome;
+  Cancellable<library::InstalledGame> outcome;
   try {
     outcome = install(context, request, cancel, temp_file);
   } catch (...) {
@@ -101,11 +101,11 @@ void run_install(const InstallContext& context, const InstallRequest& request,
     if (outcome) {
       p.phase = InstallPhase::done;
       p.received = p.total;
-    } else if (outcome.error() == "cancelled") {
+    } else if (outcome.error().cancelled()) {
       p.phase = InstallPhase::cancelled;
     } else {
       p.phase = InstallPhase::error;
-      p.error = outcome.error();
+      p.error = outcome.error().message();
     }
   });
 }

@@ -55,13 +55,13 @@ Status move_into_place(const fs::path& staging, const fs::path& install_dir) {
 
 // Fills the staging folder and chooses the launch path; the caller removes
 // the staging folder when this fails.
-Result<std::string> unpack(const fs::path& staging, const InstallRequest& request,
-                           const fs::path& download, const CancelFlag& cancel,
-                           const ProgressReporter& report, const ExtractionOptions& options) {
+Cancellable<std::string> unpack(const fs::path& staging, const InstallRequest& request,
+                                const fs::path& download, const CancelFlag& cancel,
+                                const ProgressReporter& report, const ExtractionOptions& options) {
   const bool is_zip = starts_like_zip(download);
   if (is_zip) {
     if (auto extracted = extract_zip(download, staging, cancel, report, options); !extracted) {
-      return fail(extracted.error());
+      return std::unexpected(std::move(extracted.error()));
     }
   } else if (auto stored = store_download(download, staging, request.url); !stored) {
     return fail(stored.error());
@@ -73,7 +73,7 @@ Result<std::string> unpack(const fs::path& staging, const InstallRequest& reques
 
 }  // namespace
 
-Result<library::InstalledGame> verify_and_extract(
+Cancellable<library::InstalledGame> verify_and_extract(
     const fs::path& games_dir, const InstallRequest& request, const fs::path& download,
     std::string_view actual_sha256, const CancelFlag& cancel, const ProgressReporter& report,
     const ExtractionOptions& options) {
@@ -95,7 +95,7 @@ Result<library::InstalledGame> verify_and_extract(
   const auto launch = unpack(staging, request, download, cancel, report, options);
   if (!launch) {
     fs::remove_all(staging, error);
-    return fail(launch.error());
+    return std::unexpected(launch.error());
   }
   // 8. A failure here leaves the staging folder for the next install to clear.
   const fs::path install_dir = game_dir / request.version;

@@ -7,6 +7,7 @@
 #include "install/install_job.h"
 #include "install/install_request.h"
 #include "install/progress_reporter.h"
+#include "install/stop.h"
 #include "install/zip_extraction.h"
 #include "library/installed_game.h"
 
@@ -17,19 +18,17 @@ namespace wexen::install {
 // file) in the game's staging folder, chooses the program to start, moves
 // the staging folder into place as games_dir/<game id>/<version> and
 // measures it. Blocks; runs on a worker thread of the install job. Fails with
-// a message for the player, or "cancelled" when `cancel` stopped it; the
-// staging folder is removed on every failure before the final move.
-Result<library::InstalledGame> verify_and_extract(
+// a message for the player, or ends with a cancel when `cancel` stopped it;
+// the staging folder is removed on every failure before the final move.
+Cancellable<library::InstalledGame> verify_and_extract(
     const std::filesystem::path& games_dir, const InstallRequest& request,
     const std::filesystem::path& download, std::string_view actual_sha256, const CancelFlag& cancel,
     const ProgressReporter& report, const ExtractionOptions& options);
 
-inline Result<library::InstalledGame> verify_and_extract(const std::filesystem::path& games_dir,
-                                                         const InstallRequest& request,
-                                                         const std::filesystem::path& download,
-                                                         std::string_view actual_sha256,
-                                                         const CancelFlag& cancel,
-                                                         const ProgressReporter& report) {
+inline Cancellable<library::InstalledGame> verify_and_extract(
+    const std::filesystem::path& games_dir, const InstallRequest& request,
+    const std::filesystem::path& download, std::string_view actual_sha256, const CancelFlag& cancel,
+    const ProgressReporter& report) {
   return verify_and_extract(games_dir, request, download, actual_sha256, cancel, report, {});
 }
 

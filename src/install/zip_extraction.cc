@@ -1,8 +1,5 @@
 #include "install/zip_extraction.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -20,7 +17,6 @@
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
 #include "platform/create_folders.h"
-#include "platform/os_error.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -165,9 +161,9 @@ class Extraction {
     }
   }
 
-  Status outcome() const {
+  Cancellable<void> outcome() const {
     if (failure_) return fail(failure_->second);
-    if (stop_.load()) return fail("cancelled");
+    if (stop_.load()) return cancelled();
     return {};
   }
 
@@ -283,15 +279,13 @@ unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
 
 }  // namespace
 
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   const CancelFlag& cancel, const ProgressReporter& report,
-                   const ExtractionOptions& options) {
+Cancellable<void> extract_zip(const std::filesystem::path& archive,
+                              const std::filesystem::path& destination, const CancelFlag& cancel,
+                              const ProgressReporter& report, const ExtractionOptions& options) {
   report(InstallPhase::extracting, 0, 0);
   // The file itself first, so that a missing or unreadable download reads as
   // the system's failure rather than as a bad archive.
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(platform::last_os_error_text());
-  ::close(fd);
+  if (auto file = ArchiveFile::open(archive); !file) return fail(file.error());
   auto opened = ZipArchive::open(archive);
   if (!opened) return fail("The download is not a valid zip: " + opened.error());
   const ZipArchive& handle = *opened;
@@ -322,7 +316,7 @@ Status extract_zip(const std::filesystem::path& archive, const std::filesystem::
   // `layout`; the handle that holds all of it is let go first.
   { const ZipArchive released = std::move(*opened); }
 
-  if (count > 0 && cancel && cancel->load()) return fail("cancelled");
+  if (count > 0 && cancel && cancel->load()) return cancelled();
   unsigned workers = worker_count(options, plans.size());
   std::vector<Batch> batches = writing_batches(plans, workers);
   workers = worker_count({.workers = workers}, batches.size());

@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "install/install_job.h"
 #include "install/progress_reporter.h"
+#include "install/stop.h"
 
 namespace wexen::install {
 
@@ -20,11 +21,13 @@ struct ExtractionOptions {
 // refused leaves nothing behind but what the caller removes anyway. Entries
 // under "__MACOSX" and symbolic links are not written. Reports "extracting"
 // with the bytes written so far over the sum of the entries' sizes, and
-// stops with "cancelled" before starting an entry once `cancel` is set.
+// ends with a cancel (Stop::cancel()) before starting an entry once `cancel`
+// is set.
 // When several entries fail, the message is that of the first one in the
 // archive's own order, whatever order the workers met them in.
-Status extract_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   const CancelFlag& cancel, const ProgressReporter& report,
-                   const ExtractionOptions& options = {});
+Cancellable<void> extract_zip(const std::filesystem::path& archive,
+                              const std::filesystem::path& destination, const CancelFlag& cancel,
+                              const ProgressReporter& report,
+                              const ExtractionOptions& options = {});
 
 }  // namespace wexen::install

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "install/zip_subset_source.h"
@@ -11,11 +10,15 @@
 namespace wexen::install {
 namespace {
 
-constexpr std::size_t kReadBufferSize = 256 * 1024;
 constexpr const char* kPasswordRequired =
     "unsupported Zip archive: Password required to decrypt file";
 constexpr const char* kMethodNotSupported =
     "unsupported Zip archive: Compression method not supported";
+
+// zip_error_text in the form the shared opening takes.
+std::string error_text(zip_error_t* error) {
+  return zip_error_text(error);
+}
 
 }  // namespace
 
@@ -79,83 +82,37 @@ Result<std::size_t> ZipEntryStream::read(std::span<char> buffer) {
 }
 
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  FILE* file = std::fopen(path.c_str(), "rbe");
-  if (!file) return fail(platform::last_os_error_text());
-  // libzip reads an entry's compressed data a few KiB at a time, seeking
-  // before each read; a large stdio buffer turns that into few system calls.
-  // (glibc ignores the size unless it is given the buffer itself).
-  auto read_buffer = std::make_unique<char[]>(kReadBufferSize);
-  std::setvbuf(file, read_buffer.get(), _IOFBF, kReadBufferSize);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
-  if (!source) {
-    std::fclose(file);
-    std::string text = zip_error_text(&error);
-    zip_error_fini(&error);
-    return fail(std::move(text));
-  }
-  zip_error_fini(&error);
-  return open_source(source, std::move(read_buffer));
+  WEXEN_TRY(opened, platform::open_zip_file(path, 0, error_text));
+  return ZipArchive(std::move(*opened));
 }
 
 Result<ZipArchive> ZipArchive::open_subset(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                            std::span<const std::uint64_t> indexes) {
-  auto source = make_subset_source(file, layout, indexes);
-  if (!source) return fail(source.error());
-  return open_source(*source, nullptr);
-}
-
-Result<ZipArchive> ZipArchive::open_source(zip_source* source,
-                                           std::unique_ptr<char[]> read_buffer) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (!archive) {
-    zip_source_free(source);  // closes the file, or frees the subset view
-    std::string text = zip_error_text(&error);
-    zip_error_fini(&error);
-    return fail(std::move(text));
-  }
-  zip_error_fini(&error);
-  return ZipArchive(archive, std::move(read_buffer));
-}
-
-ZipArchive::ZipArchive(ZipArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)),
-      read_buffer_(std::move(other.read_buffer_)) {}
-
-ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
-  std::swap(archive_, other.archive_);
-  std::swap(read_buffer_, other.read_buffer_);
-  return *this;
-}
-
-ZipArchive::~ZipArchive() {
-  // Read-only: nothing to write back. This closes the file before its
-  // buffer goes.
-  if (archive_) zip_discard(archive_);
+  WEXEN_TRY(source, make_subset_source(file, layout, indexes));
+  // The subset view is freed when the archive cannot be opened.
+  WEXEN_TRY(opened, platform::open_zip(*source, 0, error_text));
+  return ZipArchive(std::move(*opened));
 }
 
 std::uint64_t ZipArchive::entry_count() const {
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
   return count < 0 ? 0 : static_cast<std::uint64_t>(count);
 }
 
 Result<ZipEntryInfo> ZipArchive::entry(std::uint64_t index) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive_, index, 0, &stat) != 0) {
-    return fail(zip_error_text(zip_get_error(archive_)));
+  if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) {
+    return fail(zip_error_text(zip_get_error(archive_.get())));
   }
   ZipEntryInfo info;
   info.name = stat.name ? stat.name : "";
   info.size = stat.size;
   info.method = static_cast<std::uint16_t>(stat.comp_method);
   info.encrypted = stat.encryption_method != ZIP_EM_NONE;
-  if (zip_file_get_external_attributes(archive_, index, 0, &info.host_system,
+  if (zip_file_get_external_attributes(archive_.get(), index, 0, &info.host_system,
                                        &info.external_attributes) != 0) {
-    return fail(zip_error_text(zip_get_error(archive_)));
+    return fail(zip_error_text(zip_get_error(archive_.get())));
   }
   return info;
 }
@@ -167,8 +124,8 @@ Result<ZipEntryStream> ZipArchive::open_entry(std::uint64_t index) const {
   if (info->method != ZIP_CM_STORE && info->method != ZIP_CM_DEFLATE) {
     return fail(kMethodNotSupported);
   }
-  zip_file_t* file = zip_fopen_index(archive_, index, 0);
-  if (!file) return fail(zip_error_text(zip_get_error(archive_)));
+  zip_file_t* file = zip_fopen_index(archive_.get(), index, 0);
+  if (!file) return fail(zip_error_text(zip_get_error(archive_.get())));
   return ZipEntryStream(file);
 }
 

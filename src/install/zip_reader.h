@@ -10,11 +10,10 @@
 #include "base/result.h"
 #include "install/archive_file.h"
 #include "install/zip_local_headers.h"
+#include "platform/zip_open.h"
 
-struct zip;
 struct zip_file;
 struct zip_error;
-struct zip_source;
 
 namespace wexen::install {
 
@@ -63,10 +62,6 @@ class ZipArchive {
   static Result<ZipArchive> open_subset(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                         std::span<const std::uint64_t> indexes);
 
-  ZipArchive(ZipArchive&&) noexcept;
-  ZipArchive& operator=(ZipArchive&&) noexcept;
-  ~ZipArchive();
-
   std::uint64_t entry_count() const;
   Result<ZipEntryInfo> entry(std::uint64_t index) const;
 
@@ -75,12 +70,8 @@ class ZipArchive {
   Result<ZipEntryStream> open_entry(std::uint64_t index) const;
 
  private:
-  // Takes `source` (freed on failure).
-  static Result<ZipArchive> open_source(zip_source* source, std::unique_ptr<char[]> read_buffer);
-  ZipArchive(zip* archive, std::unique_ptr<char[]> read_buffer)
-      : archive_(archive), read_buffer_(std::move(read_buffer)) {}
-  zip* archive_;
-  std::unique_ptr<char[]> read_buffer_;  // the archive file's stdio buffer
+  explicit ZipArchive(platform::OpenZip archive) : archive_(std::move(archive)) {}
+  platform::OpenZip archive_;
 };
 
 }  // namespace wexen::install

@@ -6,36 +6,12 @@
 
 #include "library/library_file_io.h"
 #include "platform/os_error.h"
+#include "platform/unique_fd_linux.h"
 
 namespace wexen::library {
-namespace {
-
-// Closes the descriptor when the scope ends unless it was closed already.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // A close error can be a delayed write error, so the writer checks it.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 Status write_file_synced(const std::filesystem::path& file, std::string_view bytes) {
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return fail(platform::last_os_error_text());
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
@@ -46,7 +22,8 @@ Status write_file_synced(const std::filesystem::path& file, std::string_view byt
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   if (::fsync(fd.get()) != 0) return fail(platform::last_os_error_text());
-  if (fd.close() != 0) return fail(platform::last_os_error_text());
+  // A close error can be a delayed write error, so the writer checks it.
+  if (::close(fd.release()) != 0) return fail(platform::last_os_error_text());
   return {};
 }
 
@@ -56,12 +33,12 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   std::string content;
   char buffer[64 * 1024];

@@ -292,8 +292,7 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
   }
   // Only what the caller asks for: drop libcurl's default "Accept: */*".
   if (!has_accept) header_lines.push_back("Accept:");
-  auto header_list = make_slist(header_lines);
-  if (!header_list) return fail(header_list.error());
+  WEXEN_TRY(header_list, make_slist(header_lines));
 
   std::vector<url::Url> requested{first};
   // The total limit covers the whole chain, not each redirect anew.
@@ -338,9 +337,7 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
     if (a.redirect_location) {
       const auto target = url::parse(*a.redirect_location, &current);
       if (!target) return fail("the server redirected to an invalid address");
-      if (auto decision = options.redirect_policy(*target, requested); !decision) {
-        return fail(std::move(decision.error()));
-      }
+      WEXEN_TRY_STATUS(options.redirect_policy(*target, requested));
       requested.push_back(*target);
       continue;
     }
@@ -372,8 +369,7 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
 
 Status HttpClient::get(const url::Url& url, const std::vector<Header>& headers,
                        const BodyHandlers& handlers) {
-  auto head = impl_->run(Method::get, url, headers, &handlers);
-  if (!head) return fail(std::move(head.error()));
+  WEXEN_TRY_STATUS(impl_->run(Method::get, url, headers, &handlers));
   return {};
 }
 

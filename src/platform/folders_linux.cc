@@ -13,8 +13,8 @@ Result<std::filesystem::path> home_dir() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     return std::filesystem::path(home);
   }
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                entry->pw_dir[0] == '/') {
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
     return std::filesystem::path(entry->pw_dir);
   }
   return fail("Could not determine the home folder");
@@ -26,8 +26,7 @@ Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return std::filesystem::path(value);
   }
-  auto home = home_dir();
-  if (!home) return fail(home.error());
+  WEXEN_TRY(home, home_dir());
   return *home / fallback;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/new_file.h"
 #include "platform/os_error.h"
+#include "platform/zip_open.h"
 
 namespace wexen::update {
 namespace {
@@ -30,13 +31,9 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
       bytes, std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()));
 }
 
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
 struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 std::string archive_error(zip_error_t* error) {
@@ -73,26 +70,20 @@ Result<std::optional<InstallerKind>> entry_kind(zip_t* archive, zip_uint64_t ind
 }
 
 Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
-  int error_code = 0;
-  Archive archive(zip_open(download.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error_code));
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, error_code);
-    std::string message = archive_error(&error);
-    zip_error_fini(&error);
-    return fail(message);
-  }
+  auto opened = platform::open_zip_file(download, ZIP_CHECKCONS, archive_error);
+  if (!opened) return fail(opened.error());
+  zip_t* archive = opened->get();
 
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* name = zip_get_name(archive.get(), index, 0);
+    const char* name = zip_get_name(archive, index, 0);
     if (name == nullptr || std::string_view(name).ends_with('/')) continue;  // a folder
-    auto kind = entry_kind(archive.get(), index);
+    auto kind = entry_kind(archive, index);
     if (!kind) return fail(kind.error());
     if (!*kind) continue;
     const std::filesystem::path target = download.parent_path() / installer_file_name(**kind);
-    if (auto copied = copy_entry(archive.get(), index, target); !copied) {
+    if (auto copied = copy_entry(archive, index, target); !copied) {
       std::error_code ignored;
       std::filesystem::remove(target, ignored);
       return fail(copied.error());

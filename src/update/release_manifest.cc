@@ -33,20 +33,17 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view json_text) {
   ReleaseManifest manifest;
   // `name` is the older spelling of `version`.
   const std::string_view version_field = document.contains("version") ? "version" : "name";
-  auto version_text = optional_text(document, version_field);
-  if (!version_text) return fail(version_text.error());
+  WEXEN_TRY(version_text, optional_text(document, version_field));
   if (!*version_text) return fail(not_set("version"));
   auto version = parse_semver(**version_text);
   if (!version) return fail(invalid(version_field, version.error()));
   manifest.version_text = std::move(**version_text);
   manifest.version = std::move(*version);
 
-  auto notes = optional_text(document, "notes");
-  if (!notes) return fail(notes.error());
+  WEXEN_TRY(notes, optional_text(document, "notes"));
   manifest.notes = std::move(*notes);
 
-  auto pub_date = optional_text(document, "pub_date");
-  if (!pub_date) return fail(pub_date.error());
+  WEXEN_TRY(pub_date, optional_text(document, "pub_date"));
   if (*pub_date) {
     if (auto valid = check_rfc3339(**pub_date); !valid) {
       return fail(invalid("pub_date", valid.error()));
@@ -58,11 +55,9 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view json_text) {
     if (!it->is_object()) return fail(invalid("platforms", "expected an object"));
     manifest.platforms = *it;
   }
-  auto url = optional_text(document, "url");
-  if (!url) return fail(url.error());
+  WEXEN_TRY(url, optional_text(document, "url"));
   manifest.url = std::move(*url);
-  auto signature = optional_text(document, "signature");
-  if (!signature) return fail(signature.error());
+  WEXEN_TRY(signature, optional_text(document, "signature"));
   manifest.signature = std::move(*signature);
   return manifest;
 }

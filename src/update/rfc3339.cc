@@ -69,37 +69,27 @@ Status range(int value, int low, int high, std::string_view field) {
 Status check_rfc3339(std::string_view text) {
   Reader in(text);
   // full-date = date-fullyear "-" date-month "-" date-mday
-  auto year = in.digits(4, "year");
-  if (!year) return fail(year.error());
-  if (auto s = in.separator("-", "\"-\" after the year"); !s) return fail(s.error());
-  auto month = in.digits(2, "month");
-  if (!month) return fail(month.error());
-  if (auto ok = range(*month, 1, 12, "month"); !ok) return ok;
-  if (auto s = in.separator("-", "\"-\" after the month"); !s) return fail(s.error());
-  auto day = in.digits(2, "day");
-  if (!day) return fail(day.error());
-  if (auto ok = range(*day, 1, days_in_month(*year, *month), "day of this month"); !ok) {
-    return ok;
-  }
+  WEXEN_TRY(year, in.digits(4, "year"));
+  WEXEN_TRY_STATUS(in.separator("-", "\"-\" after the year"));
+  WEXEN_TRY(month, in.digits(2, "month"));
+  WEXEN_TRY_STATUS(range(*month, 1, 12, "month"));
+  WEXEN_TRY_STATUS(in.separator("-", "\"-\" after the month"));
+  WEXEN_TRY(day, in.digits(2, "day"));
+  WEXEN_TRY_STATUS(range(*day, 1, days_in_month(*year, *month), "day of this month"));
 
   // "T" between date and time; the grammar is case-insensitive.
-  if (auto s = in.separator("Tt", "\"T\" between the date and the time"); !s) {
-    return fail(s.error());
-  }
+  WEXEN_TRY_STATUS(in.separator("Tt", "\"T\" between the date and the time"));
 
   // partial-time = time-hour ":" time-minute ":" time-second [time-secfrac]
-  auto hour = in.digits(2, "hour");
-  if (!hour) return fail(hour.error());
-  if (auto ok = range(*hour, 0, 23, "hour"); !ok) return ok;
-  if (auto s = in.separator(":", "\":\" after the hour"); !s) return fail(s.error());
-  auto minute = in.digits(2, "minute");
-  if (!minute) return fail(minute.error());
-  if (auto ok = range(*minute, 0, 59, "minute"); !ok) return ok;
-  if (auto s = in.separator(":", "\":\" after the minute"); !s) return fail(s.error());
-  auto second = in.digits(2, "second");
-  if (!second) return fail(second.error());
+  WEXEN_TRY(hour, in.digits(2, "hour"));
+  WEXEN_TRY_STATUS(range(*hour, 0, 23, "hour"));
+  WEXEN_TRY_STATUS(in.separator(":", "\":\" after the hour"));
+  WEXEN_TRY(minute, in.digits(2, "minute"));
+  WEXEN_TRY_STATUS(range(*minute, 0, 59, "minute"));
+  WEXEN_TRY_STATUS(in.separator(":", "\":\" after the minute"));
+  WEXEN_TRY(second, in.digits(2, "second"));
   // 60 exists only as a leap second, which is always the last of a minute.
-  if (auto ok = range(*second, 0, *minute == 59 ? 60 : 59, "second"); !ok) return ok;
+  WEXEN_TRY_STATUS(range(*second, 0, *minute == 59 ? 60 : 59, "second"));
   if (in.next_is('.')) {
     in.skip();
     if (!in.next_is_digit()) return fail("the fraction of a second must have digits");
@@ -107,16 +97,13 @@ Status check_rfc3339(std::string_view text) {
   }
 
   // time-offset = "Z" / time-numoffset
-  auto zone = in.separator("Zz+-", "\"Z\" or a numeric offset such as \"+02:00\"");
-  if (!zone) return fail(zone.error());
+  WEXEN_TRY(zone, in.separator("Zz+-", "\"Z\" or a numeric offset such as \"+02:00\""));
   if (*zone == '+' || *zone == '-') {
-    auto offset_hour = in.digits(2, "offset hour");
-    if (!offset_hour) return fail(offset_hour.error());
-    if (auto ok = range(*offset_hour, 0, 23, "offset hour"); !ok) return ok;
-    if (auto s = in.separator(":", "\":\" in the offset"); !s) return fail(s.error());
-    auto offset_minute = in.digits(2, "offset minute");
-    if (!offset_minute) return fail(offset_minute.error());
-    if (auto ok = range(*offset_minute, 0, 59, "offset minute"); !ok) return ok;
+    WEXEN_TRY(offset_hour, in.digits(2, "offset hour"));
+    WEXEN_TRY_STATUS(range(*offset_hour, 0, 23, "offset hour"));
+    WEXEN_TRY_STATUS(in.separator(":", "\":\" in the offset"));
+    WEXEN_TRY(offset_minute, in.digits(2, "offset minute"));
+    WEXEN_TRY_STATUS(range(*offset_minute, 0, 59, "offset minute"));
   }
   if (!in.at_end()) return fail("unexpected text after the offset");
   return {};

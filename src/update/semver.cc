@@ -120,26 +120,21 @@ Result<SemVer> parse_semver(std::string_view text) {
   // before it (identifiers may contain "-" themselves).
   std::string_view rest = text;
   if (const std::size_t plus = rest.find('+'); plus != std::string_view::npos) {
-    auto build = parse_identifiers(rest.substr(plus + 1), false);
-    if (!build) return fail(build.error());
+    WEXEN_TRY(build, parse_identifiers(rest.substr(plus + 1), false));
     version.build = std::move(*build);
     rest = rest.substr(0, plus);
   }
   if (const std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
-    auto pre = parse_identifiers(rest.substr(dash + 1), true);
-    if (!pre) return fail(pre.error());
+    WEXEN_TRY(pre, parse_identifiers(rest.substr(dash + 1), true));
     version.pre_release = std::move(*pre);
     rest = rest.substr(0, dash);
   }
 
   const std::vector<std::string_view> core = split_dots(rest);
   if (core.size() != 3) return fail("the version must have three numbers: major.minor.patch");
-  auto major = parse_core_number(core[0], "major");
-  if (!major) return fail(major.error());
-  auto minor = parse_core_number(core[1], "minor");
-  if (!minor) return fail(minor.error());
-  auto patch = parse_core_number(core[2], "patch");
-  if (!patch) return fail(patch.error());
+  WEXEN_TRY(major, parse_core_number(core[0], "major"));
+  WEXEN_TRY(minor, parse_core_number(core[1], "minor"));
+  WEXEN_TRY(patch, parse_core_number(core[2], "patch"));
   version.major = *major;
   version.minor = *minor;
   version.patch = *patch;

@@ -31,8 +31,10 @@ constexpr char kEmptySha256[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934
 
 // The failure message, or "success": readable when a check fails.
 template <typename T>
-std::string error_of(const Result<T>& result) {
-  return result ? "success" : result.error();
+std::string error_of(const Cancellable<T>& result) {
+  if (result) return "success";
+  EXPECT_FALSE(result.error().cancelled());
+  return result.error().message();
 }
 
 struct Report {
@@ -50,8 +52,8 @@ class DownloadArchiveTest : public testing::Test {
     options_.connect_to = server_.connect_to();
   }
 
-  Result<DownloadedArchive> download(const std::string& address,
-                                     std::optional<std::uint64_t> size = std::nullopt) {
+  Cancellable<DownloadedArchive> download(const std::string& address,
+                                          std::optional<std::uint64_t> size = std::nullopt) {
     InstallRequest request;
     request.game_id = "space-game";
     request.slug = "space-game";
@@ -258,7 +260,9 @@ TEST_F(DownloadArchiveTest, CancellationIsSeenWithTheNextPieceAndWinsOverAnError
     SCOPED_TRACE(c.name);
     server_.route("/" + c.name, c.route);
     cancel_->store(false);
-    EXPECT_EQ(error_of(download("https://cdn.wexen.example/" + c.name)), "cancelled");
+    const auto result = download("https://cdn.wexen.example/" + c.name);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Stop::cancel());
   }
 }
 

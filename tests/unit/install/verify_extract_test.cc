@@ -93,8 +93,8 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
     return request;
   }
 
-  Result<library::InstalledGame> install(const InstallRequest& request,
-                                         std::string_view actual = "") {
+  Cancellable<library::InstalledGame> install(const InstallRequest& request,
+                                              std::string_view actual = "") {
     reports_.clear();
     const ProgressReporter reporter = [this](InstallPhase phase, std::uint64_t received,
                                              std::uint64_t total) {
@@ -472,7 +472,7 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
   };
   const auto result = install(request());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "cancelled");
+  EXPECT_EQ(result.error(), Stop::cancel());
   EXPECT_FALSE(fs::exists(staging()));
   EXPECT_FALSE(fs::exists(install_dir()));
   const std::uint64_t written = reports_.back().received;
@@ -487,7 +487,7 @@ TEST_P(VerifyExtract, CancelledBeforeTheFirstEntry) {
   cancel_->store(true);
   const auto result = install(request());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "cancelled");
+  EXPECT_EQ(result.error(), Stop::cancel());
   EXPECT_FALSE(fs::exists(staging()));
 }
 

@@ -1,0 +1,14 @@
+#include "platform/path_text.h"
+
+namespace wexen::platform {
+
+// Linux paths are bytes, and the launcher's bytes are UTF-8.
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::string(text));
+}
+
+std::string utf8_from_path(const std::filesystem::path& path) {
+  return path.native();
+}
+
+}  // namespace wexen::platform
