@@ -304,8 +304,11 @@ Cancellable<void> extract_zip(const std::filesystem::path& archive,
     if (!info) return fail(info.error());
     total += info->size;
   }
-  // Every entry is judged before the first byte is written.
+  // Every entry is judged before the first byte is written. A cancellation
+  // is looked at before each entry is judged, so a job cancelled before its
+  // extraction ends "cancelled" whatever its entries hold.
   for (std::uint64_t index = 0; index < count; ++index) {
+    if (cancel && cancel->load()) return fail("cancelled");
     auto plan = plan_entry(handle, index, destination, buffer);
     if (!plan) return fail(plan.error());
     plans.push_back(std::move(*plan));

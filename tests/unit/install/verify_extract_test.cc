@@ -491,6 +491,34 @@ TEST_P(VerifyExtract, CancelledBeforeTheFirstEntry) {
   EXPECT_FALSE(fs::exists(staging()));
 }
 
+TEST_P(VerifyExtract, CancellationIsSeenBeforeAnyEntryIsJudged) {
+  const RawEntry game{"game.exe", "MZ"};
+  struct Case {
+    std::string name;
+    Builder builder;
+  };
+  const std::vector<Case> cases{
+      {"unsafe name", with_python({game, {"../evil.exe", "evil"}})},
+      {"unsafe link", with_python({game, {"link", "../x", false, 0120777}})},
+      {"link target not UTF-8", with_python({game, {"link", "a\xFF", false, 0120777}})},
+      {"encrypted", with_zip({{"game.exe", "MZ"}}, {"-e", "-P", "secret"}, {"game.exe"})},
+      {"bzip2", with_zip({{"game.exe", "MZ"}, {"data.txt", std::string(1000, 'z')}},
+                         {"-Z", "bzip2"}, {"game.exe", "data.txt"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(games_, ignored);
+    build(c.builder);
+    cancel_->store(true);
+    const auto result = install(request());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "cancelled");
+    EXPECT_EQ(tree_of(dir_.path()),
+              (std::set<std::string>{"download.bin", "games/", "games/space-game/"}));
+  }
+}
+
 TEST_P(VerifyExtract, FirstFailureInArchiveOrderDecides) {
   // Entries fail only once their data is read; the larger one is written
   // first, yet the message is always that of the entry listed first.
