@@ -8,6 +8,7 @@
 #include "install/folder_size.h"
 #include "install/launch_choice.h"
 #include "platform/clock.h"
+#include "platform/make_executable.h"
 #include "platform/os_error.h"
 #include "text/utf8.h"
 
@@ -34,11 +35,14 @@ bool starts_like_zip(const fs::path& download) {
   return head == std::array<char, 4>{'P', 'K', '\x03', '\x04'};
 }
 
+// A download that is not an archive is the game's program itself, so it is
+// stored ready to start, as a program unpacked from an archive would be.
 Status store_download(const fs::path& download, const fs::path& staging, const url::Url& url) {
+  const fs::path program = staging / download_file_name(url);
   std::error_code error;
-  fs::copy_file(download, staging / download_file_name(url), error);
+  fs::copy_file(download, program, error);
   if (error) return fail(platform::os_error_text(error));
-  return {};
+  return platform::make_executable(program);
 }
 
 // Replaces the install folder with the staging folder.

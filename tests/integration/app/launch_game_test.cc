@@ -45,7 +45,7 @@ std::string reporting_script(const fs::path& report) {
 }
 
 // A game installed by a real install: served as a ZIP whose script keeps
-// its execute bit through the extraction.
+// its execute bit through the extraction, or as the script alone.
 class RealLaunchTest : public testing::Test {
  protected:
   void install(const fs::path& data_dir) {
@@ -55,15 +55,27 @@ class RealLaunchTest : public testing::Test {
                                   {"Game/bin/"},
                                   {"Game/bin/start.sh", reporting_script(report_), 0755},
                                   {"Game/readme.txt", "hello"}});
+    install_from(ServedGames::url("game"), digest, "Game/bin/start.sh");
+  }
+
+  // The download is the program itself, not an archive.
+  void install_single_file(const fs::path& data_dir) {
+    world_ = std::make_unique<CommandWorld>(data_dir);
+    const std::string script = reporting_script(report_);
+    games_.server().route("/start.sh", {{"body", script}});
+    install_from("https://cdn.wexen.example/start.sh", test::sha256_hex(script), "start.sh");
+  }
+
+  void install_from(const std::string& url, const std::string& digest, const std::string& launch) {
     games_.connect(*world_);
     world_->load();
     auto answer = world_->call("install_game", {{"gameId", "ember"},
                                                 {"slug", "ember-road"},
                                                 {"title", "Ember Road"},
                                                 {"version", "1.0"},
-                                                {"url", ServedGames::url("game")},
+                                                {"url", url},
                                                 {"sha256", digest},
-                                                {"launch", "Game/bin/start.sh"}});
+                                                {"launch", launch}});
     ASSERT_TRUE(answer.has_value()) << answer.error();
     const ordered_json last = wait_for_final_phase(*world_, "ember");
     ASSERT_EQ(last["phase"], "done") << last.dump();
@@ -115,6 +127,19 @@ TEST_F(RealLaunchTest, StartsTheInstalledProgramDetached) {
   EXPECT_EQ(last_played_on_disk(), *played);
   const ordered_json listed = (*world_->call("installed_games"))[0];
   EXPECT_EQ(listed["lastPlayed"], *played);
+}
+
+TEST_F(RealLaunchTest, StartsAGameThatIsOneProgramFile) {
+  const test::TempDir data;
+  install_single_file(data.path());
+  ASSERT_FALSE(HasFatalFailure());
+
+  auto answer = world_->call("launch_game", {{"gameId", "ember"}});
+
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, nullptr);
+  ASSERT_TRUE(test::wait_until([&] { return fs::exists(report_); })) << "the game did not run";
+  EXPECT_EQ(read_report(report_)["cwd"], fs::canonical(world_->install_dir("ember")).string());
 }
 
 // The game has started when the save of lastPlayed fails: the call answers

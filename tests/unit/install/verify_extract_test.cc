@@ -357,6 +357,30 @@ TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredUnderItsUrlName) {
   }
 }
 
+// The stored file is the game's program: it can be started, as a program
+// unpacked from an archive made on Unix can.
+TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredAsAProgram) {
+  struct Case {
+    mode_t umask;
+    unsigned mode;
+  };
+  const Case cases[] = {{022, 0755}, {077, 0700}, {027, 0750}, {002, 0755}};
+  struct RestoreUmask {
+    mode_t mask = umask(022);
+    ~RestoreUmask() { umask(mask); }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    umask(c.umask);
+    write_file(download_, "#!/bin/sh\n");
+    const auto result = install(request("https://cdn.wexen.example/g/start.sh"));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    struct stat status {};
+    ASSERT_EQ(stat((install_dir() / "start.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+  }
+}
+
 TEST_P(VerifyExtract, MissingDownloadFailsWithTheSystemText) {
   const auto result = install(request());
   ASSERT_FALSE(result.has_value());
