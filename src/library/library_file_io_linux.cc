@@ -11,7 +11,10 @@
 namespace wexen::library {
 
 Status write_file_synced(const std::filesystem::path& file, std::string_view bytes) {
-  platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // unlink removes a link itself, not what it points at.
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
+  platform::UniqueFd fd(
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return fail(platform::last_os_error_text());
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
@@ -38,8 +41,11 @@ void sync_folder(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening a pipe without O_NONBLOCK would wait for a writer for ever.
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string content;
   char buffer[64 * 1024];
   for (;;) {

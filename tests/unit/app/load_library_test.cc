@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "app/load_library.h"
 #include "library/library_file_io.h"
@@ -56,6 +62,41 @@ TEST(LoadLibrary, InvalidOrUnreadableFileGivesEmptyLibraryAndStaysUntouched) {
   shared = load_library_at(temp.path());
   ASSERT_TRUE(shared.has_value()) << shared.error();
   EXPECT_TRUE((*shared)->library.games.empty());
+}
+
+// Start-up never waits on library.json: what is not a regular file gives an
+// empty library at once and is left as it is.
+TEST(LoadLibrary, NameThatIsNotARegularFileGivesEmptyLibraryAtOnce) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path& file)> make;
+  };
+  const std::vector<Case> cases{
+      {"a named pipe", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a link to a named pipe",
+       [](const auto& file) {
+         ASSERT_EQ(::mkfifo((file.parent_path() / "pipe").c_str(), 0600), 0);
+         std::filesystem::create_symlink("pipe", file);
+       }},
+      {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir temp;
+    const auto file = temp / "library.json";
+    c.make(file);
+    auto loading = std::async(std::launch::async, [&] { return load_library_at(temp.path()); });
+    const bool ended = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) {
+      // Lets a reader stuck on the pipe see its end, so the test can end.
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    ASSERT_TRUE(ended) << "start-up waited on library.json";
+    auto shared = loading.get();
+    ASSERT_TRUE(shared.has_value()) << shared.error();
+    EXPECT_TRUE((*shared)->library.games.empty());
+    EXPECT_FALSE(std::filesystem::is_regular_file(file));
+  }
 }
 
 TEST(LoadLibrary, IgnoredFileIsReplacedByTheNextSave) {

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "library/library_file_io.h"
 #include "library/library_reader.h"
@@ -30,6 +33,46 @@ TEST(SaveLibrary, OverwritesAnOldTemporaryFile) {
   std::ofstream(temp / "library.json.tmp") << std::string(10000, 'x');
   ASSERT_TRUE(library::save_library(temp.path(), {}).has_value());
   EXPECT_EQ(library::read_whole_file(temp / "library.json"), "{\n  \"games\": {}\n}");
+}
+
+// A stale library.json.tmp is replaced, never written through: a link
+// there leaves its target as it was.
+TEST(SaveLibrary, ReplacesWhateverHoldsTheTemporaryName) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path& temp)> make;
+  };
+  const std::vector<Case> cases{
+      {"a link to a file",
+       [](const auto& t) {
+         std::filesystem::create_symlink(t / "target", t / "library.json.tmp");
+       }},
+      {"a link to nothing",
+       [](const auto& t) {
+         std::filesystem::remove(t / "target");
+         std::filesystem::create_symlink(t / "target", t / "library.json.tmp");
+       }},
+      {"a link to the library itself",
+       [](const auto& t) {
+         std::filesystem::create_symlink("library.json", t / "library.json.tmp");
+       }},
+  };
+  const LibraryMap games = {{"g", test::sample_game("g")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir temp;
+    std::ofstream(temp / "target") << "not the launcher's";
+    std::ofstream(temp / "library.json") << "old library";
+    c.make(temp.path());
+    ASSERT_TRUE(save_library(temp.path(), games).has_value());
+    EXPECT_EQ(read_whole_file(temp / "library.json"), library_text(games));
+    EXPECT_FALSE(std::filesystem::is_symlink(temp / "library.json"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(temp / "library.json.tmp")));
+    if (std::filesystem::exists(temp / "target")) {
+      EXPECT_EQ(read_whole_file(temp / "target"), "not the launcher's");
+    }
+  }
 }
 
 // A rename that fails leaves the last complete file and the new bytes beside it.
