@@ -29,7 +29,9 @@ Answer launch_game(const AppServices& app, const CommandArgs& args) {
   const std::string& game_id = args.text("gameId");
   WEXEN_TRY(record, library::find_installed(shared.library, game_id));
 
-  auto folder = platform::final_path(library::install_dir(shared.data_dir, *record));
+  const auto install_folder = library::install_dir(shared.data_dir, *record);
+  if (!install_folder) return fail(kMissing);
+  auto folder = platform::final_path(*install_folder);
   if (!folder) return fail(kMissing);
 
   auto launch = install::normalize_launch_path(record->launch);

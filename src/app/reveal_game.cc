@@ -13,9 +13,11 @@ Answer reveal_game(const AppServices& app, const CommandArgs& args) {
 
   const auto folder = library::install_dir(shared.data_dir, *record);
   std::error_code error;
-  if (!std::filesystem::exists(folder, error)) return fail("The game files are missing");
+  if (!folder || !std::filesystem::exists(*folder, error)) {
+    return fail("The game files are missing");
+  }
 
-  WEXEN_TRY_STATUS(app.opener->reveal(folder));
+  WEXEN_TRY_STATUS(app.opener->reveal(*folder));
   return nullptr;
 }
 

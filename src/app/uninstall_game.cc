@@ -19,9 +19,10 @@ Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
   // A game that is not in the library is no error: a leftover folder still
   // goes and the library file is still rewritten.
   const auto folder = library::game_dir(shared.data_dir, game_id);
+  if (!folder) return fail(folder.error());
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
-    std::filesystem::remove_all(folder, error);
+  if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
+    std::filesystem::remove_all(*folder, error);
     if (error) return fail("Could not remove the game: " + platform::os_error_text(error));
   }
 

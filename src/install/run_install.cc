@@ -73,7 +73,9 @@ Cancellable<library::InstalledGame> install(const InstallContext& context,
   if (auto recorded = library::record_install(*context.library, *installed); !recorded) {
     return fail(std::move(recorded.error()));
   }
-  prune_game_folder(library::game_dir(data_dir, request.game_id), request.version);
+  if (const auto folder = library::game_dir(data_dir, request.game_id)) {
+    prune_game_folder(*folder, request.version);
+  }
   return installed;
 }
 

@@ -7,6 +7,7 @@
 #include "install/download_file_name.h"
 #include "install/folder_size.h"
 #include "install/launch_choice.h"
+#include "library/validate_id.h"
 #include "platform/clock.h"
 #include "platform/make_executable.h"
 #include "platform/os_error.h"
@@ -89,6 +90,9 @@ Cancellable<library::InstalledGame> verify_and_extract(
     return fail("The download is corrupted (checksum mismatch). Try again.");
   }
   // 3. A fresh staging folder; a leftover of an earlier failure goes first.
+  // The names become folders only when they pass the identifier rule.
+  if (auto valid = library::validate_id(request.game_id, "game id"); !valid) return fail(valid.error());
+  if (auto valid = library::validate_id(request.version, "version"); !valid) return fail(valid.error());
   const fs::path game_dir = games_dir / request.game_id;
   const fs::path staging = game_dir / ".staging";
   std::error_code error;

@@ -24,12 +24,14 @@ std::vector<InstalledGame> list_installed(Library& library) {
   std::vector<InstalledGame> listed;
   std::lock_guard lock(library.mutex);
   for (const auto& [key, record] : library.games) {
-    const std::filesystem::path folder = install_dir(library.data_dir, record);
+    // A record whose names cannot make a path has no folder to list.
+    const auto folder = install_dir(library.data_dir, record);
+    if (!folder) continue;
     std::error_code error;
-    const auto status = std::filesystem::status(folder, error);
+    const auto status = std::filesystem::status(*folder, error);
     if (error || !std::filesystem::exists(status)) continue;
     InstalledGame copy = record;
-    copy.install_dir = text::utf8_with_replacement(folder.string());
+    copy.install_dir = text::utf8_with_replacement(folder->string());
     listed.push_back(std::move(copy));
   }
   return listed;

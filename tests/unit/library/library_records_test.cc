@@ -43,10 +43,10 @@ TEST_F(LibraryRecords, FindInstalled) {
 
 TEST_F(LibraryRecords, ListSkipsMissingFoldersAndReportsTheComputedPath) {
   for (const char* id : {"B", "ab"}) {
-    std::filesystem::create_directories(library::install_dir(temp_.path(), test::sample_game(id)));
+    std::filesystem::create_directories(*library::install_dir(temp_.path(), test::sample_game(id)));
   }
-  std::filesystem::remove_all(library::game_dir(temp_.path(), "ab"));  // deleted behind our back
-  std::filesystem::create_directories(library::install_dir(temp_.path(), test::sample_game("a")));
+  std::filesystem::remove_all(*library::game_dir(temp_.path(), "ab"));  // deleted behind our back
+  std::filesystem::create_directories(*library::install_dir(temp_.path(), test::sample_game("a")));
 
   const auto listed = library::list_installed(*library_);
   ASSERT_EQ(listed.size(), 2u);
@@ -65,7 +65,7 @@ TEST(ListInstalled, PathThatIsNotUtf8IsReportedWithReplacementCharacters) {
   auto records = std::make_shared<library::Library>(temp / "j\xE9r\xF4me");
   records->games["g"] = test::sample_game("g");
   std::filesystem::create_directories(
-      library::install_dir(records->data_dir, test::sample_game("g")));
+      *library::install_dir(records->data_dir, test::sample_game("g")));
   const auto listed = library::list_installed(*records);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].install_dir, (temp / "j\uFFFDr\uFFFDme/games/g/1.0").string());

@@ -54,5 +54,34 @@ TEST(GamePaths, OnlyJoin) {
   EXPECT_EQ(library::install_dir("/data", record), "/data/games/g-1/2.0");
 }
 
+// A hand-edited record can hold any text; none that breaks the identifier
+// rule becomes part of a path.
+TEST(GamePaths, RefuseNamesThatBreakTheIdentifierRule) {
+  struct Case {
+    std::string game_id;
+    std::string version;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"../../outside", "1.0", "Invalid game id"},
+      {"/outside", "1.0", "Invalid game id"},
+      {"..", "1.0", "Invalid game id"},
+      {"", "1.0", "Invalid game id"},
+      {"g", "../../../outside", "Invalid version"},
+      {"g", "..", "Invalid version"},
+      {"g", "a/b", "Invalid version"},
+      {"g", "", "Invalid version"},
+      {"..", "..", "Invalid game id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game_id + " " + c.version);
+    const InstalledGame record{c.game_id, "s", "t", c.version, "", "run", 0, 0, std::nullopt};
+    EXPECT_EQ(install_dir("/data", record).error(), c.error);
+    if (c.error == "Invalid game id") {
+      EXPECT_EQ(game_dir("/data", c.game_id).error(), c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wexen::library
