@@ -5,7 +5,7 @@
 #include "library/game_paths.h"
 #include "library/library_records.h"
 #include "library/validate_id.h"
-#include "platform/os_error.h"
+#include "platform/file_tree.h"
 
 namespace wexen::app::handlers {
 
@@ -20,10 +20,8 @@ Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
   // goes and the library file is still rewritten.
   const auto folder = library::game_dir(shared.data_dir, game_id);
   if (!folder) return fail(folder.error());
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-    std::filesystem::remove_all(*folder, error);
-    if (error) return fail("Could not remove the game: " + platform::os_error_text(error));
+  if (auto removed = platform::remove_tree(*folder); !removed) {
+    return fail("Could not remove the game: " + removed.error());
   }
 
   // The job entry goes under the library lock, after the save, in the lock

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_tree.h"
+
 namespace wexen::install {
 
 void prune_game_folder(const std::filesystem::path& game_folder, std::string_view keep) {
@@ -13,15 +15,8 @@ void prune_game_folder(const std::filesystem::path& game_folder, std::string_vie
        it.increment(error)) {
     if (it->path().filename().string() != keep) doomed.push_back(it->path());
   }
-  for (const fs::path& path : doomed) {
-    std::error_code ignored;
-    // A link to a folder is removed as the link itself, never followed.
-    if (fs::is_directory(fs::symlink_status(path, ignored))) {
-      fs::remove_all(path, ignored);
-    } else {
-      fs::remove(path, ignored);
-    }
-  }
+  // A link to a folder is removed as the link itself, never followed.
+  for (const fs::path& path : doomed) (void)platform::remove_tree(path);
 }
 
 }  // namespace wexen::install

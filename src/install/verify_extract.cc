@@ -5,10 +5,11 @@
 #include <string>
 
 #include "install/download_file_name.h"
-#include "install/folder_size.h"
 #include "install/launch_choice.h"
 #include "library/validate_id.h"
 #include "platform/clock.h"
+#include "platform/create_folders.h"
+#include "platform/file_tree.h"
 #include "platform/make_executable.h"
 #include "platform/os_error.h"
 #include "text/utf8.h"
@@ -48,11 +49,8 @@ Status store_download(const fs::path& download, const fs::path& staging, const u
 
 // Replaces the install folder with the staging folder.
 Status move_into_place(const fs::path& staging, const fs::path& install_dir) {
+  if (auto removed = platform::remove_tree(install_dir); !removed) return removed;
   std::error_code error;
-  if (fs::symlink_status(install_dir, error).type() != fs::file_type::not_found) {
-    fs::remove_all(install_dir, error);
-    if (error) return fail(platform::os_error_text(error));
-  }
   fs::rename(staging, install_dir, error);
   if (error) return fail(platform::os_error_text(error));
   return {};
@@ -95,20 +93,27 @@ Cancellable<library::InstalledGame> verify_and_extract(
   if (auto valid = library::validate_id(request.version, "version"); !valid) return fail(valid.error());
   const fs::path game_dir = games_dir / request.game_id;
   const fs::path staging = game_dir / ".staging";
-  std::error_code error;
-  fs::remove_all(staging, error);
-  fs::create_directories(staging, error);
-  if (error) return fail(platform::os_error_text(error));
-  // 4. to 7.
+  // A leftover that cannot be removed fails the install: unpacking on top of
+  // it would make its files part of this game.
+  if (auto cleared = platform::remove_tree(staging); !cleared) return fail(cleared.error());
+  if (auto made = platform::create_folders(staging); !made) return fail(made.error());
+  // 4. to 7. On failure the staging folder goes; should that fail too, the
+  // next install of the game reports it.
   const auto launch = unpack(staging, request, download, cancel, report, options);
   if (!launch) {
-    fs::remove_all(staging, error);
+    (void)platform::remove_tree(staging);
     return std::unexpected(launch.error());
+  }
+  // 9. (measured before the move, which changes no byte) A tree that cannot
+  // be measured whole is not recorded with a figure that is too small.
+  const auto size = platform::folder_size(staging);
+  if (!size) {
+    (void)platform::remove_tree(staging);
+    return fail(size.error());
   }
   // 8. A failure here leaves the staging folder for the next install to clear.
   const fs::path install_dir = game_dir / request.version;
   if (auto moved = move_into_place(staging, install_dir); !moved) return fail(moved.error());
-  // 9.
   return library::InstalledGame{
       .game_id = request.game_id,
       .slug = request.slug,
@@ -116,7 +121,7 @@ Cancellable<library::InstalledGame> verify_and_extract(
       .version = request.version,
       .install_dir = install_dir.string(),
       .launch = *launch,
-      .size_on_disk = folder_size(install_dir),
+      .size_on_disk = *size,
       .installed_at = platform::now_secs(),
       .last_played = std::nullopt,
   };

@@ -9,8 +9,10 @@
 
 namespace wexen::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wexen-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
+  std::string pattern = (base / "wexen-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -26,6 +28,18 @@ TempDir::~TempDir() {
     }
   }
   std::filesystem::remove_all(path_, ignored);
+  // A tree deeper than a whole path may be long (the deep-tree tests make
+  // them) is beyond remove_all; rm walks it folder by folder.
+  if (std::filesystem::exists(path_, ignored)) {
+    const int status = std::system(("rm -rf -- '" + path_.string() + "'").c_str());
+    (void)status;
+  }
+}
+
+std::filesystem::path memory_backed_folder() {
+  const std::filesystem::path shm = "/dev/shm";
+  if (::access(shm.c_str(), W_OK) == 0) return shm;
+  return std::filesystem::temp_directory_path();
 }
 
 }  // namespace wexen::test

@@ -9,6 +9,8 @@ namespace wexen::test {
 class TempDir {
  public:
   TempDir();
+  // Under `base` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -21,5 +23,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A folder kept in memory (/dev/shm) when the machine has one, else the
+// system's temporary folder: for tests that make and remove thousands of
+// folders, which some disks do slowly.
+std::filesystem::path memory_backed_folder();
 
 }  // namespace wexen::test

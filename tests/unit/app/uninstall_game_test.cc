@@ -8,6 +8,7 @@
 #include "library/library_writer.h"
 #include "support/app/command_world.h"
 #include "support/app/immutable_attribute.h"
+#include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
 
@@ -131,6 +132,28 @@ TEST_F(UninstallGameTest, ValidIdThatIsNotInstalled) {
   EXPECT_EQ(read_file(world_->data_dir() / "library.json"),
             library::library_text(shared().library.games));
   EXPECT_EQ(shared().library.games.size(), 2u);
+}
+
+// However deep the game's folders go, the uninstall needs only a few
+// descriptors: a launcher started with a low limit removes them all.
+TEST_F(UninstallGameTest, DeepFoldersUnderALowDescriptorLimit) {
+  const test::TempDir root(test::memory_backed_folder());
+  install_two(root.path());
+  test::make_nested_folders(world_->install_dir("g") / "levels", 3000, "level", "save");
+  test::make_nested_folders(game_dir("g") / ".staging", 3000);
+  ASSERT_FALSE(HasFatalFailure());
+
+  Result<ordered_json> answer;
+  {
+    const test::DescriptorLimit limit(256);
+    answer = world_->call("uninstall_game", {{"gameId", "g"}});
+  }
+
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, nullptr);
+  EXPECT_FALSE(fs::exists(game_dir("g")));
+  EXPECT_FALSE(shared().library.games.contains("g"));
+  EXPECT_TRUE(fs::exists(world_->install_dir("h") / "run.sh"));
 }
 
 TEST_F(UninstallGameTest, ValidIdWithoutAnyFolder) {

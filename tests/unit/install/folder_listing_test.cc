@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "install/folder_size.h"
 #include "install/list_folder.h"
+#include "platform/file_tree.h"
 #include "support/install/archive_builder.h"
 #include "support/temp_dir.h"
 
@@ -51,9 +51,11 @@ TEST(FolderSize, SumsFilesAndCountsLinksByTheirOwnLength) {
   write_file(dir / "game/data/b.bin", std::string(24, 'b'));
   // A link is measured as itself: following it could count a whole disk.
   fs::create_symlink("/usr", dir / "game/usr-link");
-  EXPECT_EQ(folder_size(dir / "game"), 1000u + 24u + 4u);
-  EXPECT_EQ(folder_size(dir / "game/a.bin"), 1000u);
-  EXPECT_EQ(folder_size(dir / "missing"), 0u);
+  EXPECT_EQ(platform::folder_size(dir / "game"), 1000u + 24u + 4u);
+  EXPECT_EQ(platform::folder_size(dir / "game/a.bin"), 1000u);
+  // Nothing unreadable counts as nothing: the figure would be too small.
+  EXPECT_EQ(platform::folder_size(dir / "missing").error(),
+            "No such file or directory (os error 2)");
 }
 
 }  // namespace

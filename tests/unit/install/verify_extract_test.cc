@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
 #include "support/temp_dir.h"
@@ -62,6 +63,13 @@ std::set<std::string> tree_of(const fs::path& root) {
     paths.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
   }
   return paths;
+}
+
+// The names in one folder, not below it.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
 }
 
 // Builds the archive of one case: `tree` is an empty folder for zip's input.
@@ -378,6 +386,61 @@ TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredAsAProgram) {
     struct stat status {};
     ASSERT_EQ(stat((install_dir() / "start.sh").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.mode);
+  }
+}
+
+// Trees deeper than the descriptor limit: a leftover staging folder and an
+// earlier install of the version are cleared, and an archive's own deep tree
+// is measured whole.
+TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
+  std::string deep_name;
+  for (int i = 0; i < 1000; ++i) deep_name += "a/";
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& game_dir)> arrange;
+    std::vector<RawEntry> entries;
+    std::uint64_t size;
+    std::set<std::string> top_names;
+  };
+  const std::vector<Case> cases{
+      {"a leftover staging folder 3,000 deep",
+       [](const fs::path& game) {
+         test::make_nested_folders(game / ".staging", 3000, "left", "x");
+       },
+       {{"game.exe", "MZ"}},
+       2,
+       {"game.exe"}},
+      {"an earlier install of the version 3,000 deep",
+       [](const fs::path& game) { test::make_nested_folders(game / kVersion, 3000, "old", "x"); },
+       {{"game.exe", "MZ"}},
+       2,
+       {"game.exe"}},
+      {"an archive 1,000 folders deep",
+       [](const fs::path&) {},
+       {{"game.exe", "MZ"}, {deep_name + "data.bin", "0123456789"}},
+       12,
+       {"a", "game.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir memory(test::memory_backed_folder());
+    const fs::path games = memory / "games";
+    c.arrange(games / kGameId);
+    build(with_python(c.entries));
+    ASSERT_FALSE(HasFatalFailure());
+    Result<library::InstalledGame> result;
+    {
+      const test::DescriptorLimit limit(256);
+      result = verify_and_extract(games, request(), download_, "", cancel_,
+                                  [](InstallPhase, std::uint64_t, std::uint64_t) {},
+                                  {.workers = GetParam()});
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->size_on_disk, c.size);
+    EXPECT_EQ(result->launch, "game.exe");
+    // Nothing of a leftover or of the earlier install remains.
+    EXPECT_EQ(names_in(games / kGameId), std::set<std::string>{kVersion});
+    EXPECT_EQ(names_in(games / kGameId / kVersion), c.top_names);
   }
 }
 
