@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <string>
 
 #include "app/handlers.h"
 #include "install/job_registry.h"
@@ -14,20 +15,34 @@ Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
   const std::string& game_id = args.text("gameId");
   WEXEN_TRY_STATUS(library::validate_id(game_id, "game id"));
 
-  if (install::has_active_install(shared.jobs, game_id)) return fail("Cancel the install first");
+  const auto folder = library::game_dir(shared.data_dir, game_id);
+  if (!folder) return fail(folder.error());
+
+  // From here until the answer no install of the game may start: it would
+  // write into the folder being deleted.
+  const auto finished_job = install::begin_uninstall(shared.jobs, game_id);
+  if (!finished_job) return fail(finished_job.error());
+  const struct EndUninstall {
+    install::JobRegistry& jobs;
+    const std::string& game_id;
+    ~EndUninstall() { install::end_uninstall(jobs, game_id); }
+  } end_uninstall{shared.jobs, game_id};
 
   // A game that is not in the library is no error: a leftover folder still
   // goes and the library file is still rewritten.
-  const auto folder = library::game_dir(shared.data_dir, game_id);
-  if (!folder) return fail(folder.error());
   if (auto removed = platform::remove_tree(*folder); !removed) {
     return fail("Could not remove the game: " + removed.error());
   }
 
   // The job entry goes under the library lock, after the save, in the lock
-  // order library then registry.
-  if (auto saved = library::forget_game(
-          shared.library, game_id, [&] { install::remove_install_entry(shared.jobs, game_id); });
+  // order library then registry; only the finished job seen above.
+  if (auto saved = library::forget_game(shared.library, game_id,
+                                        [&] {
+                                          if (*finished_job) {
+                                            install::remove_install_entry(shared.jobs, game_id,
+                                                                          **finished_job);
+                                          }
+                                        });
       !saved) {
     return fail(saved.error());
   }

@@ -5,6 +5,7 @@
 
 #include "install/download_host.h"
 #include "install/hashing_file_writer.h"
+#include "library/validate_id.h"
 #include "net/http_client.h"
 #include "net/http_status.h"
 #include "platform/os_error.h"
@@ -45,11 +46,6 @@ struct BodyState {
 
 }  // namespace
 
-std::filesystem::path temp_download_path(const std::filesystem::path& data_dir,
-                                         std::string_view game_id) {
-  return data_dir / "tmp" / (std::string(game_id) + ".part");
-}
-
 Cancellable<DownloadedArchive> download_archive(
     const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
     const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,
@@ -59,9 +55,11 @@ Cancellable<DownloadedArchive> download_archive(
   std::filesystem::create_directories(data_dir / "tmp", error);
   if (error) return fail(platform::os_error_text(error));
 
-  // 2. The temporary file's name; the job deletes that file from here on.
-  const std::filesystem::path path = temp_download_path(data_dir, request.game_id);
-  temp_file = path;
+  // 2. The temporary file is named when it is made, once the response has
+  // come: "<game id>-<six random characters>.part", a file of this job alone.
+  if (auto valid = library::validate_id(request.game_id, "game id"); !valid) {
+    return fail(valid.error());
+  }
 
   // 3. One client for this download.
   auto client = net::HttpClient::create(download_client_options(settings, options));
@@ -78,12 +76,14 @@ Cancellable<DownloadedArchive> download_archive(
     // 6. The expected size: the exact length, else the announced size.
     state.total = head.exact_length.value_or(request.size.value_or(0));
     progress(0, state.total);
-    // 7. The file, created or emptied; 8. with its SHA-256 context.
-    auto file = HashingFileWriter::create(path);
+    // 7. The file, always a new one; 8. with its SHA-256 context.
+    auto file = HashingFileWriter::create_unique(data_dir / "tmp", request.game_id + "-", ".part");
     if (!file) {
       state.failure = file.error();
       return false;
     }
+    // The job deletes the file from here on.
+    temp_file = (*file)->path();
     state.file = std::move(*file);
     state.received = 0;
     state.last_event = Clock::now();
@@ -134,7 +134,7 @@ Cancellable<DownloadedArchive> download_archive(
   progress(state.received, state.total);
 
   // 11.
-  return DownloadedArchive{.file = path, .sha256 = std::move(*digest)};
+  return DownloadedArchive{.file = *temp_file, .sha256 = std::move(*digest)};
 }
 
 }  // namespace wexen::install

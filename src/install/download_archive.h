@@ -31,10 +31,6 @@ struct DownloadOptions {
 // Least time between two progress events while data flows.
 inline constexpr std::chrono::milliseconds kProgressInterval{150};
 
-// The game's temporary download: data folder / "tmp" / <game id> ".part".
-std::filesystem::path temp_download_path(const std::filesystem::path& data_dir,
-                                         std::string_view game_id);
-
 struct DownloadedArchive {
   std::filesystem::path file;  // complete and closed
   std::string sha256;          // 64 lowercase hexadecimal digits
@@ -48,9 +44,10 @@ using DownloadProgress = std::function<void(std::uint64_t received, std::uint64_
 // SHA-256 on the way and reporting progress: once when the response arrives,
 // then at most every kProgressInterval while data flows, and once at the end.
 // Fails with a message for the player, or ends with a cancel when the flag is
-// seen.
-// `temp_file` is set as soon as the temporary file is named: from then on the
-// caller deletes it when the job ends, whatever the outcome.
+// seen. The archive goes into a new file of the job's own in data folder /
+// "tmp", made when the response arrives. `temp_file` is set as soon as that
+// file exists: from then on the caller deletes it when the job ends, whatever
+// the outcome.
 Cancellable<DownloadedArchive> download_archive(
     const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
     const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,

@@ -14,6 +14,6 @@ namespace wexen::install {
 // its total is dropped when the last forwarded one is less than 150 ms old.
 // Make it when the worker starts: that moment counts as the last report.
 ProgressReporter make_extraction_reporter(std::shared_ptr<JobRegistry> jobs,
-                                          std::shared_ptr<EventSink> events, std::string game_id);
+                                          std::shared_ptr<EventSink> events, JobTicket job);
 
 }  // namespace wexen::install

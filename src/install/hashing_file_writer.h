@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -21,9 +22,11 @@ class HashingFileWriter {
   static constexpr std::size_t kBlockBytes = 1 << 20;
   static constexpr std::size_t kMaxBlocks = 8;
 
-  // Creates the file (or empties it) and starts the helper. Fails with the
+  // Creates a new file of a name of its own in `folder` (see
+  // TempFileWriter::create_unique) and starts the helper. Fails with the
   // system's error text.
-  static Result<std::unique_ptr<HashingFileWriter>> create(const std::filesystem::path& path);
+  static Result<std::unique_ptr<HashingFileWriter>> create_unique(
+      const std::filesystem::path& folder, std::string_view stem, std::string_view extension);
 
   // Stops the helper; an unfinished file stays as it is.
   ~HashingFileWriter();
@@ -33,6 +36,8 @@ class HashingFileWriter {
   // Writes out the block being filled, so that the file holds every byte
   // taken so far.
   Status flush();
+  // The file's path.
+  const std::filesystem::path& path() const;
   // Flushes, closes the file and returns the digest of everything written:
   // 64 lowercase hexadecimal digits.
   Result<std::string> finish();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace wexen::install {
@@ -29,12 +30,25 @@ using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 struct InstallJob {
   InstallProgress progress;
   CancelFlag cancel;
+  std::uint64_t number = 0;  // the job's own, never given to another job
+};
+
+// One job as its task knows it. A job changes only the entry that carries
+// its number: once its game's entry belongs to another job (or is gone), what
+// it reports is dropped.
+struct JobTicket {
+  std::string game_id;
+  std::uint64_t number = 0;
+  CancelFlag cancel;
 };
 
 // Game id to job, behind the registry lock. Held only for in-memory work.
 struct JobRegistry {
   std::mutex mutex;
   std::map<std::string, InstallJob> jobs;
+  std::uint64_t last_number = 0;
+  // Games whose uninstall is deleting their files: no job may start for them.
+  std::set<std::string> uninstalling;
 };
 
 }  // namespace wexen::install

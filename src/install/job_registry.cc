@@ -9,21 +9,25 @@
 
 namespace wexen::install {
 
-Result<CancelFlag> register_job(JobRegistry& registry, const InstallRequest& request) {
-  std::lock_guard lock(registry.mutex);
-  auto& jobs = registry.jobs;
-  if (const auto it = jobs.find(request.game_id);
-      it != jobs.end() && is_active(it->second.progress.phase)) {
+Result<JobTicket> register_job(JobRegistry& jobs, const InstallRequest& request) {
+  std::lock_guard lock(jobs.mutex);
+  if (const auto it = jobs.jobs.find(request.game_id);
+      it != jobs.jobs.end() && is_active(it->second.progress.phase)) {
     return fail("This game is already being installed");
   }
-  CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
-  jobs.insert_or_assign(request.game_id, InstallJob{.progress = {.game_id = request.game_id,
-                                                                 .phase = InstallPhase::downloading,
-                                                                 .received = 0,
-                                                                 .total = request.size.value_or(0),
-                                                                 .error = std::nullopt},
-                                                    .cancel = cancel});
-  return cancel;
+  if (jobs.uninstalling.contains(request.game_id)) return fail(kStillUninstalling);
+  JobTicket ticket{.game_id = request.game_id,
+                   .number = ++jobs.last_number,
+                   .cancel = std::make_shared<std::atomic<bool>>(false)};
+  jobs.jobs.insert_or_assign(request.game_id,
+                             InstallJob{.progress = {.game_id = request.game_id,
+                                                     .phase = InstallPhase::downloading,
+                                                     .received = 0,
+                                                     .total = request.size.value_or(0),
+                                                     .error = std::nullopt},
+                                        .cancel = ticket.cancel,
+                                        .number = ticket.number});
+  return ticket;
 }
 
 void cancel_install(JobRegistry& registry, std::string_view game_id) {
@@ -53,18 +57,38 @@ bool has_active_install(JobRegistry& registry, std::string_view game_id) {
   return it != registry.jobs.end() && is_active(it->second.progress.phase);
 }
 
-void remove_install_entry(JobRegistry& registry, std::string_view game_id) {
-  std::lock_guard lock(registry.mutex);
-  registry.jobs.erase(std::string(game_id));
+Result<std::optional<std::uint64_t>> begin_uninstall(JobRegistry& jobs, std::string_view game_id) {
+  std::lock_guard lock(jobs.mutex);
+  const std::string id(game_id);
+  std::optional<std::uint64_t> finished;
+  if (const auto it = jobs.jobs.find(id); it != jobs.jobs.end()) {
+    if (is_active(it->second.progress.phase)) return fail("Cancel the install first");
+    finished = it->second.number;
+  }
+  if (!jobs.uninstalling.insert(id).second) return fail("This game is already being uninstalled");
+  return finished;
 }
 
-void update_job(JobRegistry& registry, EventSink* events, std::string_view game_id,
+void end_uninstall(JobRegistry& jobs, std::string_view game_id) {
+  std::lock_guard lock(jobs.mutex);
+  jobs.uninstalling.erase(std::string(game_id));
+}
+
+void remove_install_entry(JobRegistry& jobs, std::string_view game_id, std::uint64_t number) {
+  std::lock_guard lock(jobs.mutex);
+  if (const auto it = jobs.jobs.find(std::string(game_id));
+      it != jobs.jobs.end() && it->second.number == number) {
+    jobs.jobs.erase(it);
+  }
+}
+
+void update_job(JobRegistry& jobs, EventSink* events, const JobTicket& job,
                 const std::function<void(InstallProgress&)>& change) {
   InstallProgress copy;
   {
-    std::lock_guard lock(registry.mutex);
-    const auto it = registry.jobs.find(std::string(game_id));
-    if (it == registry.jobs.end()) return;
+    std::lock_guard lock(jobs.mutex);
+    const auto it = jobs.jobs.find(job.game_id);
+    if (it == jobs.jobs.end() || it->second.number != job.number) return;
     change(it->second.progress);
     copy = it->second.progress;
   }

@@ -16,30 +16,44 @@ namespace wexen::install {
 // only for its in-memory work, never while emitting an event.
 
 // Registers a new job for the request in phase downloading (received 0,
-// total = the announced size or 0, no error) with a fresh cancellation flag,
-// replacing a finished entry. Fails with "This game is already being
-// installed" while the game's job is active, leaving that job untouched.
-Result<CancelFlag> register_job(JobRegistry& registry, const InstallRequest& request);
+// total = the announced size or 0, no error) with a fresh cancellation flag
+// and a number of its own, replacing a finished entry. Fails with "This game
+// is already being installed" while the game's job is active, and with
+// kStillUninstalling while the game's uninstall is deleting its files;
+// neither touches the registry.
+Result<JobTicket> register_job(JobRegistry& jobs, const InstallRequest& request);
+
+inline constexpr char kStillUninstalling[] =
+    "This game is still being uninstalled. Try again when that is done.";
 
 // Sets the cancellation flag of the game's entry, whatever its phase; does
 // nothing without an entry. The job reports the outcome itself.
-void cancel_install(JobRegistry& registry, std::string_view game_id);
+void cancel_install(JobRegistry& jobs, std::string_view game_id);
 
 // Copies of the progress of the game's entry (none or one), or of every
 // entry without a game id, in no particular order.
-std::vector<InstallProgress> install_status(JobRegistry& registry,
+std::vector<InstallProgress> install_status(JobRegistry& jobs,
                                             std::optional<std::string_view> game_id);
 
 // Whether the game has an entry in an active phase.
-bool has_active_install(JobRegistry& registry, std::string_view game_id);
+bool has_active_install(JobRegistry& jobs, std::string_view game_id);
 
-// Drops the game's entry (after an uninstall).
-void remove_install_entry(JobRegistry& registry, std::string_view game_id);
+// Marks the game as being uninstalled, so that no job starts for it until
+// end_uninstall. Fails with "Cancel the install first" while its job is
+// active, and with "This game is already being uninstalled" during another
+// uninstall of it. Gives the number of the game's finished job, if it has
+// one: the only entry the uninstall may remove.
+Result<std::optional<std::uint64_t>> begin_uninstall(JobRegistry& jobs, std::string_view game_id);
+void end_uninstall(JobRegistry& jobs, std::string_view game_id);
 
-// Applies `change` to the game's entry and emits "install-progress" with a
-// copy of the result. Without an entry (the game was uninstalled meanwhile)
-// nothing happens. A failure to emit is ignored: the registry holds the change.
-void update_job(JobRegistry& registry, EventSink* events, std::string_view game_id,
+// Drops the game's entry if it is still the job `number` (after an uninstall).
+void remove_install_entry(JobRegistry& jobs, std::string_view game_id, std::uint64_t number);
+
+// Applies `change` to the job's entry and emits "install-progress" with a
+// copy of the result. When the game's entry is gone (the game was
+// uninstalled meanwhile) or belongs to another job, nothing happens. A
+// failure to emit is ignored: the registry holds the change.
+void update_job(JobRegistry& jobs, EventSink* events, const JobTicket& job,
                 const std::function<void(InstallProgress&)>& change);
 
 }  // namespace wexen::install

@@ -38,13 +38,12 @@ std::string describe_exception(std::exception_ptr thrown) {
 Cancellable<library::InstalledGame> verify_and_extract_on_worker(const InstallContext& context,
                                                                  const InstallRequest& request,
                                                                  const DownloadedArchive& download,
-                                                                 const CancelFlag& cancel) {
+                                                                 const JobTicket& job) {
   try {
-    auto worker = std::async(std::launch::async, [&context, request, &download, &cancel] {
-      const ProgressReporter report =
-          make_extraction_reporter(context.jobs, context.events, request.game_id);
+    auto worker = std::async(std::launch::async, [&context, request, &download, &job] {
+      const ProgressReporter report = make_extraction_reporter(context.jobs, context.events, job);
       return verify_and_extract(context.library->data_dir / "games", request, download.file,
-                                download.sha256, cancel, report);
+                                download.sha256, job.cancel, report);
     });
     return worker.get();
   } catch (...) {
@@ -54,20 +53,20 @@ Cancellable<library::InstalledGame> verify_and_extract_on_worker(const InstallCo
 
 // Steps 1 to 4; `temp_file` is set once the download has named it.
 Cancellable<library::InstalledGame> install(const InstallContext& context,
-                                            const InstallRequest& request, const CancelFlag& cancel,
+                                            const InstallRequest& request, const JobTicket& job,
                                             std::optional<std::filesystem::path>& temp_file) {
   const std::filesystem::path& data_dir = context.library->data_dir;
   const DownloadProgress progress = [&](std::uint64_t received, std::uint64_t total) {
-    update_job(*context.jobs, context.events.get(), request.game_id, [&](InstallProgress& p) {
+    update_job(*context.jobs, context.events.get(), job, [&](InstallProgress& p) {
       p.received = received;
       p.total = total;
     });
   };
-  auto download = download_archive(data_dir, request, cancel, progress, context.settings,
+  auto download = download_archive(data_dir, request, job.cancel, progress, context.settings,
                                    context.download, temp_file);
   if (!download) return std::unexpected(std::move(download.error()));
 
-  auto installed = verify_and_extract_on_worker(context, request, *download, cancel);
+  auto installed = verify_and_extract_on_worker(context, request, *download, job);
   if (!installed) return installed;
 
   if (auto recorded = library::record_install(*context.library, *installed); !recorded) {
@@ -82,11 +81,11 @@ Cancellable<library::InstalledGame> install(const InstallContext& context,
 }  // namespace
 
 void run_install(const InstallContext& context, const InstallRequest& request,
-                 const CancelFlag& cancel) {
+                 const JobTicket& job) {
   std::optional<std::filesystem::path> temp_file;
   Cancellable<library::InstalledGame> outcome;
   try {
-    outcome = install(context, request, cancel, temp_file);
+    outcome = install(context, request, job, temp_file);
   } catch (...) {
     // Nothing may end the process from a detached job.
     outcome = fail(describe_exception(std::current_exception()));
@@ -99,7 +98,7 @@ void run_install(const InstallContext& context, const InstallRequest& request,
   }
 
   // 6. The final phase.
-  update_job(*context.jobs, context.events.get(), request.game_id, [&](InstallProgress& p) {
+  update_job(*context.jobs, context.events.get(), job, [&](InstallProgress& p) {
     if (outcome) {
       p.phase = InstallPhase::done;
       p.received = p.total;
@@ -113,16 +112,15 @@ void run_install(const InstallContext& context, const InstallRequest& request,
 }
 
 Status start_install(const InstallContext& context, InstallRequest request) {
-  auto cancel = register_job(*context.jobs, request);
-  if (!cancel) return fail(std::move(cancel.error()));
-  const std::string game_id = request.game_id;
+  auto job = register_job(*context.jobs, request);
+  if (!job) return fail(std::move(job.error()));
   try {
-    std::thread([context, request = std::move(request), cancel = *cancel] {
-      run_install(context, request, cancel);
+    std::thread([context, request = std::move(request), job = *job] {
+      run_install(context, request, job);
     }).detach();
   } catch (const std::system_error& e) {
     // Without a thread the job would stay downloading for ever; end it.
-    update_job(*context.jobs, context.events.get(), game_id, [&](InstallProgress& p) {
+    update_job(*context.jobs, context.events.get(), *job, [&](InstallProgress& p) {
       p.phase = InstallPhase::error;
       p.error = std::string("The install could not start: ") + e.what();
     });

@@ -17,6 +17,6 @@ Status start_install(const InstallContext& context, InstallRequest request);
 // versions, deletion of the temporary file, then done, error or cancelled.
 // Reports only through the registry and "install-progress" events.
 void run_install(const InstallContext& context, const InstallRequest& request,
-                 const CancelFlag& cancel);
+                 const JobTicket& job);
 
 }  // namespace wexen::install

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -11,8 +12,14 @@ namespace wexen::install {
 // system's error text.
 class TempFileWriter {
  public:
-  // Creates the file, or empties an existing one.
-  static Result<TempFileWriter> create(const std::filesystem::path& path);
+  // Creates a new file in `folder` named `stem`, six random characters and
+  // `extension`, readable and writable by its owner only. The name is never
+  // one that exists already, so two downloads never share a file and nothing
+  // placed under a name beforehand (a link) is ever written through.
+  static Result<TempFileWriter> create_unique(const std::filesystem::path& folder,
+                                              std::string_view stem, std::string_view extension);
+
+  const std::filesystem::path& path() const { return path_; }
 
   TempFileWriter(TempFileWriter&& other) noexcept;
   TempFileWriter& operator=(TempFileWriter&&) = delete;
@@ -24,9 +31,10 @@ class TempFileWriter {
   Status close();
 
  private:
-  explicit TempFileWriter(int fd) : fd_(fd) {}
+  TempFileWriter(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
 
   int fd_ = -1;
+  std::filesystem::path path_;
 };
 
 }  // namespace wexen::install

@@ -2,19 +2,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "install/temp_file_writer.h"
 #include "platform/os_error.h"
 
 namespace wexen::install {
 
-Result<TempFileWriter> TempFileWriter::create(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+Result<TempFileWriter> TempFileWriter::create_unique(const std::filesystem::path& folder,
+                                                     std::string_view stem,
+                                                     std::string_view extension) {
+  std::string name = (folder / stem).string();
+  name += "XXXXXX";
+  name += extension;
+  // mkostemps tries names until one is free and creates it with O_EXCL.
+  const int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd < 0) return fail(platform::last_os_error_text());
-  return TempFileWriter(fd);
+  return TempFileWriter(fd, std::move(name));
 }
 
-TempFileWriter::TempFileWriter(TempFileWriter&& other) noexcept : fd_(other.fd_) {
+TempFileWriter::TempFileWriter(TempFileWriter&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 

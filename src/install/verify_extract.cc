@@ -89,8 +89,10 @@ Cancellable<library::InstalledGame> verify_and_extract(
   }
   // 3. A fresh staging folder; a leftover of an earlier failure goes first.
   // The names become folders only when they pass the identifier rule.
-  if (auto valid = library::validate_id(request.game_id, "game id"); !valid) return fail(valid.error());
-  if (auto valid = library::validate_id(request.version, "version"); !valid) return fail(valid.error());
+  for (const auto& [name, label] : {std::pair{&request.game_id, "game id"},
+                                     std::pair{&request.version, "version"}}) {
+    if (auto valid = library::validate_id(*name, label); !valid) return fail(valid.error());
+  }
   const fs::path game_dir = games_dir / request.game_id;
   const fs::path staging = game_dir / ".staging";
   // A leftover that cannot be removed fails the install: unpacking on top of

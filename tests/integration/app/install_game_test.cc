@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "install/job_registry.h"
 #include "integration/app/served_game.h"
 #include "support/app/command_world.h"
+#include "support/deep_tree.h"
 #include "support/temp_dir.h"
 
 namespace wexen::app {
@@ -235,8 +238,9 @@ void put_job(Shared& shared, const std::string& id, install::InstallPhase phase)
   request.version = "1.0";
   request.url = *url::parse(ServedGames::url("game"));
   request.size = 77;
-  ASSERT_TRUE(install::register_job(shared.jobs, request).has_value());
-  install::update_job(shared.jobs, nullptr, id, [&](install::InstallProgress& p) {
+  const auto job = install::register_job(shared.jobs, request);
+  ASSERT_TRUE(job.has_value());
+  install::update_job(shared.jobs, nullptr, *job, [&](install::InstallProgress& p) {
     p.phase = phase;
     p.received = 5;
     if (phase == install::InstallPhase::error) p.error = "earlier failure";
@@ -333,6 +337,62 @@ TEST_F(InstallGameTest, UninstallDuringARealDownload) {
   EXPECT_EQ(*answer, nullptr);
   EXPECT_EQ(*world_.call("install_status", {{"gameId", "g"}}), ordered_json::array());
   EXPECT_FALSE(fs::exists(root_ / "games" / "g"));
+}
+
+// While an uninstall of the game is still deleting its files, an install of
+// it is refused with a message that says what to do, and nothing starts;
+// once the uninstall has ended the install goes through.
+TEST_F(InstallGameTest, InstallWhileTheUninstallIsDeletingIsRefused) {
+  Shared& shared = *world_.app.shared;
+  ASSERT_TRUE(install::begin_uninstall(shared.jobs, "g").has_value());
+
+  auto refused = world_.call("install_game", valid("g"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "This game is still being uninstalled. Try again when that is done.");
+  EXPECT_EQ(*world_.call("install_status", {{"gameId", "g"}}), ordered_json::array());
+  EXPECT_TRUE(games_.server().requests().empty());
+  // Another game installs meanwhile.
+  ASSERT_TRUE(world_.call("install_game", valid("h")).has_value());
+  EXPECT_EQ(wait_for_final_phase(world_, "h")["phase"], "done");
+
+  install::end_uninstall(shared.jobs, "g");
+  ASSERT_TRUE(world_.call("install_game", valid("g")).has_value());
+  EXPECT_EQ(wait_for_final_phase(world_, "g")["phase"], "done");
+}
+
+// The page keeps asking to install a game while its uninstall deletes a
+// large folder: every install is refused until the uninstall has ended, and
+// the one accepted afterwards is never erased by it.
+TEST_F(InstallGameTest, InstallRacingAnUninstallIsNeverErased) {
+  ASSERT_TRUE(world_.call("install_game", valid("g")).has_value());
+  ASSERT_EQ(wait_for_final_phase(world_, "g")["phase"], "done");
+  test::make_nested_folders(world_.install_dir("g") / "levels", 300, "level", "save");
+  ASSERT_FALSE(HasFatalFailure());
+
+  std::atomic<bool> uninstall_ended = false;
+  Result<ordered_json> uninstalled;
+  std::jthread uninstall([&] {
+    uninstalled = world_.call("uninstall_game", {{"gameId", "g"}});
+    uninstall_ended = true;
+  });
+  install::JobRegistry& jobs = world_.app.shared->jobs;
+  ASSERT_TRUE(test::wait_until([&] {
+    const std::lock_guard lock(jobs.mutex);
+    return jobs.uninstalling.contains("g") || uninstall_ended.load();
+  }));
+  while (true) {
+    const bool ended_before = uninstall_ended.load();
+    auto answer = world_.call("install_game", valid("g"));
+    if (answer.has_value()) break;
+    EXPECT_EQ(answer.error(), install::kStillUninstalling);
+    ASSERT_FALSE(ended_before) << "refused after the uninstall had ended";
+  }
+  uninstall.join();
+
+  ASSERT_TRUE(uninstalled.has_value()) << uninstalled.error();
+  EXPECT_EQ(wait_for_final_phase(world_, "g")["phase"], "done");
+  EXPECT_TRUE(fs::exists(world_.install_dir("g") / "Game" / "start.sh"));
+  EXPECT_EQ(world_.call("installed_games")->size(), 1u);
 }
 
 }  // namespace

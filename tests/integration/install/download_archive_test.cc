@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "support/app/immutable_attribute.h"
 #include "support/file_contents.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
@@ -65,11 +66,29 @@ class DownloadArchiveTest : public testing::Test {
       reports_.push_back({received, total, Clock::now()});
       if (on_report_) on_report_(reports_.back());
     };
+    temp_file_.reset();
     return download_archive(data_.path(), request, cancel_, progress, Settings{}, options_,
                             temp_file_);
   }
 
-  fs::path part_file() const { return data_ / "tmp" / "space-game.part"; }
+  // Every file in the temporary folder.
+  std::vector<fs::path> tmp_files() const {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (fs::directory_iterator it(data_ / "tmp", missing), end; !missing && it != end; ++it) {
+      files.push_back(it->path());
+    }
+    return files;
+  }
+
+  // The download's own file: "space-game-<six characters>.part" in "tmp".
+  void expect_own_file(const fs::path& file) const {
+    EXPECT_EQ(file.parent_path(), data_ / "tmp");
+    const std::string name = file.filename().string();
+    EXPECT_TRUE(name.starts_with("space-game-") && name.ends_with(".part") &&
+                name.size() == std::string("space-game-XXXXXX.part").size())
+        << name;
+  }
 
   test::TempDir data_;
   test::net::HttpsServer server_;
@@ -90,8 +109,9 @@ TEST_F(DownloadArchiveTest, FollowsFourRedirectsBetweenAllowedHosts) {
   const auto result = download("https://cdn.wexen.example/r0");
   ASSERT_TRUE(result.has_value()) << result.error();
   const std::string body = generated_body(300000);
-  EXPECT_EQ(result->file, part_file());
-  EXPECT_EQ(temp_file_, part_file());
+  EXPECT_EQ(temp_file_, result->file);
+  expect_own_file(result->file);
+  EXPECT_EQ(tmp_files(), std::vector<fs::path>{result->file});
   EXPECT_EQ(result->sha256, sha256_hex(body));
   EXPECT_EQ(read_file(result->file), body);
   ASSERT_GE(reports_.size(), 2u);
@@ -168,10 +188,13 @@ TEST_F(DownloadArchiveTest, FailuresEndTheDownloadWithTheirMessage) {
     SCOPED_TRACE(c.name);
     server_.route("/" + c.name, c.route);
     reports_.clear();
-    fs::remove(part_file());
+    std::error_code ignored;
+    fs::remove_all(data_ / "tmp", ignored);
     EXPECT_EQ(error_of(download("https://cdn.wexen.example/" + c.name)), c.message);
-    EXPECT_EQ(temp_file_, part_file());
-    EXPECT_EQ(fs::exists(part_file()), c.file_created);
+    // The file is named, and so left to the job to delete, only once made.
+    EXPECT_EQ(temp_file_.has_value(), c.file_created);
+    EXPECT_EQ(tmp_files(),
+              c.file_created ? std::vector<fs::path>{*temp_file_} : std::vector<fs::path>{});
     // The first progress report comes with a success status only.
     EXPECT_EQ(!reports_.empty(), c.file_created);
   }
@@ -266,13 +289,25 @@ TEST_F(DownloadArchiveTest, CancellationIsSeenWithTheNextPieceAndWinsOverAnError
   }
 }
 
-TEST_F(DownloadArchiveTest, EmptiesTheFileOfAnEarlierDownload) {
+// A file an earlier download left, or anything else under a name in "tmp",
+// is never written into: each download has a new file of its own.
+TEST_F(DownloadArchiveTest, LeavesTheFilesOfEarlierDownloadsAlone) {
   fs::create_directories(data_ / "tmp");
-  std::ofstream(part_file()) << generated_body(500000);
+  std::ofstream(data_ / "tmp" / "space-game.part") << generated_body(500000);
+  std::ofstream(data_ / "target") << "not the launcher's";
+  fs::create_symlink(data_ / "target", data_ / "tmp" / "space-game-XXXXXX.part");
   server_.route("/small", {{"body", "small"}});
-  const auto result = download("https://cdn.wexen.example/small");
-  ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(read_file(part_file()), "small");
+  const auto first = download("https://cdn.wexen.example/small");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const auto second = download("https://cdn.wexen.example/small");
+  ASSERT_TRUE(second.has_value()) << second.error();
+  expect_own_file(first->file);
+  expect_own_file(second->file);
+  EXPECT_NE(first->file, second->file);
+  EXPECT_EQ(read_file(first->file), "small");
+  EXPECT_EQ(read_file(second->file), "small");
+  EXPECT_EQ(read_file(data_ / "tmp" / "space-game.part"), generated_body(500000));
+  EXPECT_EQ(read_file(data_ / "target"), "not the launcher's");
 }
 
 TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
@@ -285,12 +320,15 @@ TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
   EXPECT_FALSE(temp_file_.has_value());
   EXPECT_TRUE(server_.requests().empty());
 
-  // The temporary file cannot be made: a folder holds its name.
+  // The temporary file cannot be made: the folder takes no new file (root
+  // ignores permission bits, not the immutable attribute).
   fs::remove(data_ / "tmp");
-  fs::create_directories(part_file());
+  fs::create_directories(data_ / "tmp");
+  const test::commands::ImmutableAttribute immutable(data_ / "tmp");
+  if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
   EXPECT_EQ(error_of(download("https://cdn.wexen.example/game.zip")),
-            platform::os_error_text(EISDIR));
-  EXPECT_EQ(temp_file_, part_file());
+            platform::os_error_text(EPERM));
+  EXPECT_FALSE(temp_file_.has_value());
 }
 
 }  // namespace

@@ -145,7 +145,19 @@ class InstallPipelineTest : public testing::Test {
     return status.empty() ? 0 : status.front().received;
   }
 
-  fs::path part_file(const std::string& game_id) { return data_ / "tmp" / (game_id + ".part"); }
+  // The game's temporary downloads: "<game id>-<six characters>.part".
+  std::vector<fs::path> part_files(const std::string& game_id) {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (fs::directory_iterator it(data_ / "tmp", missing), end; !missing && it != end; ++it) {
+      const std::string name = it->path().filename().string();
+      if (name.size() == game_id.size() + 12 && name.starts_with(game_id + "-") &&
+          name.ends_with(".part")) {
+        files.push_back(it->path());
+      }
+    }
+    return files;
+  }
 
   test::TempDir data_;
   test::TempDir scratch_;
@@ -218,7 +230,7 @@ TEST_F(InstallPipelineTest, ZipInstallReportsTheWholeSequenceAndRecordsTheGame) 
     left.push_back(entry.path().filename());
   }
   EXPECT_EQ(left, std::vector<std::string>{"1.0"});
-  EXPECT_FALSE(fs::exists(part_file("space")));
+  EXPECT_TRUE(part_files("space").empty());
 }
 
 TEST_F(InstallPipelineTest, StatusRightAfterStartShowsTheNewJobBeforeAnyEvent) {
@@ -272,13 +284,13 @@ TEST_F(InstallPipelineTest, CancellingDuringTheDownloadEndsCancelledWithoutError
                 {{"body_size", 20'000'000}, {"pace", {{"bytes", 65536}, {"interval", 0.02}}}});
   ASSERT_TRUE(start_install(context_, request("big", "/big.zip")).has_value());
   ASSERT_TRUE(wait_until([&] { return received_so_far("big") > 0; }));
-  ASSERT_TRUE(fs::exists(part_file("big")));
+  ASSERT_EQ(part_files("big").size(), 1u);
   cancel_install(*jobs_, "big");
   const Event last = wait_for_end("big");
   EXPECT_EQ(last.phase, "cancelled");
   EXPECT_TRUE(last.error.is_null());
   EXPECT_LT(last.received, 20'000'000u);
-  EXPECT_FALSE(fs::exists(part_file("big")));
+  EXPECT_TRUE(part_files("big").empty());
   EXPECT_FALSE(library::find_installed(*library_, "big").has_value());
   EXPECT_FALSE(fs::exists(data_ / "games" / "big" / "1.0"));
 }
@@ -306,7 +318,7 @@ TEST_F(InstallPipelineTest, FailuresEndInErrorWithTheStepsMessage) {
     const Event last = wait_for_end(c.game);
     EXPECT_EQ(last.phase, "error");
     EXPECT_EQ(last.error, c.message);
-    EXPECT_FALSE(fs::exists(part_file(c.game)));
+    EXPECT_TRUE(part_files(c.game).empty());
     EXPECT_EQ(install_status(*jobs_, c.game).at(0).error, c.message);
   }
   // A refused response sends no progress before the final event.
@@ -324,7 +336,7 @@ TEST_F(InstallPipelineTest, LibraryWriteFailureEndsInErrorButKeepsTheRecordInMem
   ASSERT_TRUE(record.has_value());
   // The message is the library's own for this failure.
   EXPECT_EQ(last.error, library::record_install(*library_, *record).error());
-  EXPECT_FALSE(fs::exists(part_file("tool")));
+  EXPECT_TRUE(part_files("tool").empty());
 }
 
 }  // namespace

@@ -23,15 +23,20 @@ using test::commands::library_record;
 
 // A registry entry for the game in `phase`, as an install job would leave
 // it; no task runs behind it.
-void put_job(Shared& shared, const std::string& id, install::InstallPhase phase) {
+install::JobTicket put_job(Shared& shared, const std::string& id, install::InstallPhase phase) {
   install::InstallRequest request;
   request.game_id = id;
   request.slug = id;
   request.version = "1.0";
   request.url = *url::parse("https://cdn.wexen.example/" + id + ".zip");
-  ASSERT_TRUE(install::register_job(shared.jobs, request).has_value());
-  install::update_job(shared.jobs, nullptr, id,
+  const auto job = install::register_job(shared.jobs, request);
+  if (!job) {
+    ADD_FAILURE() << job.error();
+    return {};
+  }
+  install::update_job(shared.jobs, nullptr, *job,
                       [&](install::InstallProgress& p) { p.phase = phase; });
+  return *job;
 }
 
 // An installed game "g" beside another game "h", both with their folders.
@@ -98,13 +103,13 @@ TEST_F(UninstallGameTest, ByPhaseOfTheGamesJob) {
 // job has reached its cancelled phase the uninstall goes through.
 TEST_F(UninstallGameTest, AfterCancelAndCancelledPhase) {
   install_two(root_.path());
-  put_job(shared(), "g", install::InstallPhase::downloading);
+  const install::JobTicket job = put_job(shared(), "g", install::InstallPhase::downloading);
   ASSERT_EQ(world_->call("uninstall_game", {{"gameId", "g"}}).error(), "Cancel the install first");
 
   EXPECT_EQ(*world_->call("cancel_install", {{"gameId", "g"}}), nullptr);
   EXPECT_TRUE(shared().jobs.jobs.at("g").cancel->load());
   // What the job's task does when it sees the flag.
-  install::update_job(shared().jobs, nullptr, "g", [](install::InstallProgress& p) {
+  install::update_job(shared().jobs, nullptr, job, [](install::InstallProgress& p) {
     p.phase = install::InstallPhase::cancelled;
   });
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -55,9 +57,21 @@ InstallRequest request_for(std::string id, std::optional<std::uint64_t> size = s
 
 class JobRegistryTest : public testing::Test {
  protected:
-  void set_phase(const std::string& id, InstallPhase phase) {
-    update_job(*jobs_, nullptr, id, [&](InstallProgress& p) { p.phase = phase; });
+  // Registers a job and keeps its ticket under the game id.
+  Result<JobTicket> start(const std::string& id, std::optional<std::uint64_t> size = {}) {
+    auto ticket = register_job(*jobs_, request_for(id, size));
+    if (ticket) tickets_[id] = *ticket;
+    return ticket;
   }
+  void update(const std::string& id, const std::function<void(InstallProgress&)>& change,
+              EventSink* events = nullptr) {
+    update_job(*jobs_, events, tickets_.at(id), change);
+  }
+  void set_phase(const std::string& id, InstallPhase phase) {
+    update(id, [&](InstallProgress& p) { p.phase = phase; });
+  }
+
+  std::map<std::string, JobTicket> tickets_;
 
   test::TempDir dir_;
   std::shared_ptr<JobRegistry> jobs_ = std::make_shared<JobRegistry>();
@@ -88,8 +102,8 @@ TEST(InstallProgressJson, CompactWithKeysInPageOrder) {
 }
 
 TEST_F(JobRegistryTest, NewJobStartsDownloadingWithTheAnnouncedSize) {
-  ASSERT_TRUE(register_job(*jobs_, request_for("a", 1234)).has_value());
-  ASSERT_TRUE(register_job(*jobs_, request_for("b")).has_value());
+  ASSERT_TRUE(start("a", 1234).has_value());
+  ASSERT_TRUE(start("b").has_value());
   EXPECT_EQ(
       install_status(*jobs_, "a"),
       (std::vector<InstallProgress>{{"a", InstallPhase::downloading, 0, 1234, std::nullopt}}));
@@ -102,8 +116,8 @@ TEST_F(JobRegistryTest, NewJobStartsDownloadingWithTheAnnouncedSize) {
 TEST_F(JobRegistryTest, ActiveJobRefusesASecondOneAndStaysUntouched) {
   for (InstallPhase phase :
        {InstallPhase::downloading, InstallPhase::verifying, InstallPhase::extracting}) {
-    ASSERT_TRUE(register_job(*jobs_, request_for("a", 10)).has_value());
-    update_job(*jobs_, nullptr, "a", [&](InstallProgress& p) {
+    ASSERT_TRUE(start("a", 10).has_value());
+    update("a", [&](InstallProgress& p) {
       p.phase = phase;
       p.received = 4;
     });
@@ -118,20 +132,21 @@ TEST_F(JobRegistryTest, ActiveJobRefusesASecondOneAndStaysUntouched) {
 
 TEST_F(JobRegistryTest, FinishedJobIsReplacedWithFreshCountersAndFlag) {
   for (InstallPhase phase : {InstallPhase::done, InstallPhase::error, InstallPhase::cancelled}) {
-    auto first = register_job(*jobs_, request_for("a", 10));
+    auto first = start("a", 10);
     ASSERT_TRUE(first.has_value());
     cancel_install(*jobs_, "a");
-    update_job(*jobs_, nullptr, "a", [&](InstallProgress& p) {
+    update("a", [&](InstallProgress& p) {
       p.phase = phase;
       p.received = 10;
       p.error = "Download failed: x";
     });
     EXPECT_FALSE(has_active_install(*jobs_, "a"));
 
-    auto second = register_job(*jobs_, request_for("a", 20));
+    auto second = start("a", 20);
     ASSERT_TRUE(second.has_value());
-    EXPECT_NE(first->get(), second->get());
-    EXPECT_FALSE(second.value()->load());
+    EXPECT_NE(first->cancel.get(), second->cancel.get());
+    EXPECT_NE(first->number, second->number);
+    EXPECT_FALSE(second->cancel->load());
     EXPECT_EQ(
         install_status(*jobs_, "a"),
         (std::vector<InstallProgress>{{"a", InstallPhase::downloading, 0, 20, std::nullopt}}));
@@ -140,40 +155,104 @@ TEST_F(JobRegistryTest, FinishedJobIsReplacedWithFreshCountersAndFlag) {
 }
 
 TEST_F(JobRegistryTest, CancelSetsTheFlagWhateverThePhaseAndEmitsNothing) {
-  auto flag = register_job(*jobs_, request_for("a"));
-  ASSERT_TRUE(flag.has_value());
+  auto job = start("a");
+  ASSERT_TRUE(job.has_value());
   cancel_install(*jobs_, "nobody");
-  EXPECT_FALSE(flag.value()->load());
+  EXPECT_FALSE(job->cancel->load());
   cancel_install(*jobs_, "a");
-  EXPECT_TRUE(flag.value()->load());
+  EXPECT_TRUE(job->cancel->load());
   EXPECT_TRUE(sink_->events().empty());
 }
 
 TEST_F(JobRegistryTest, UpdateEmitsTheChangedRecordAndSkipsMissingEntries) {
-  ASSERT_TRUE(register_job(*jobs_, request_for("a", 9)).has_value());
-  update_job(*jobs_, sink_.get(), "a", [](InstallProgress& p) { p.received = 3; });
-  update_job(*jobs_, sink_.get(), "gone", [](InstallProgress& p) { p.received = 3; });
+  ASSERT_TRUE(start("a", 9).has_value());
+  update(
+      "a", [](InstallProgress& p) { p.received = 3; }, sink_.get());
+  update_job(*jobs_, sink_.get(),
+             {.game_id = "gone", .number = tickets_.at("a").number, .cancel = nullptr},
+             [](InstallProgress& p) { p.received = 3; });
   EXPECT_EQ(
       sink_->events(),
       std::vector<std::string>{
           R"(install-progress {"gameId":"a","phase":"downloading","received":3,"total":9,"error":null})"});
 
-  remove_install_entry(*jobs_, "a");
-  update_job(*jobs_, sink_.get(), "a", [](InstallProgress& p) { p.received = 4; });
+  remove_install_entry(*jobs_, "a", tickets_.at("a").number);
+  update(
+      "a", [](InstallProgress& p) { p.received = 4; }, sink_.get());
   EXPECT_EQ(sink_->events().size(), 1u);
   EXPECT_TRUE(install_status(*jobs_, "a").empty());
 }
 
+// A job that has lost its entry to a newer job of the same game changes
+// nothing of it, and removing the old job's entry leaves the new one.
+TEST_F(JobRegistryTest, AJobChangesOnlyItsOwnEntry) {
+  const auto old_job = start("a", 10);
+  ASSERT_TRUE(old_job.has_value());
+  set_phase("a", InstallPhase::cancelled);
+  ASSERT_TRUE(start("a", 20).has_value());
+  const std::vector<InstallProgress> fresh{{"a", InstallPhase::downloading, 0, 20, std::nullopt}};
+
+  update_job(*jobs_, sink_.get(), *old_job, [](InstallProgress& p) {
+    p.phase = InstallPhase::error;
+    p.error = "late";
+  });
+  remove_install_entry(*jobs_, "a", old_job->number);
+
+  EXPECT_EQ(install_status(*jobs_, "a"), fresh);
+  EXPECT_TRUE(sink_->events().empty());
+}
+
+// While an uninstall deletes a game's files no job starts for it; what the
+// uninstall may remove is the finished job it saw.
+TEST_F(JobRegistryTest, UninstallKeepsNewJobsOutUntilItEnds) {
+  struct Case {
+    std::optional<InstallPhase> phase;  // of the game's job; none: no job
+    std::string refusal;                // of begin_uninstall; empty: begins
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {InstallPhase::done, ""},
+      {InstallPhase::error, ""},
+      {InstallPhase::cancelled, ""},
+      {InstallPhase::downloading, "Cancel the install first"},
+      {InstallPhase::verifying, "Cancel the install first"},
+      {InstallPhase::extracting, "Cancel the install first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase ? static_cast<int>(*c.phase) : -1);
+    jobs_ = std::make_shared<JobRegistry>();
+    tickets_.clear();
+    if (c.phase) {
+      ASSERT_TRUE(start("a").has_value());
+      set_phase("a", *c.phase);
+    }
+    const auto begun = begin_uninstall(*jobs_, "a");
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(begun, fail(c.refusal));
+      EXPECT_FALSE(jobs_->uninstalling.contains("a"));
+      continue;
+    }
+    ASSERT_TRUE(begun.has_value()) << begun.error();
+    EXPECT_EQ(*begun, c.phase ? std::optional(tickets_.at("a").number) : std::nullopt);
+    EXPECT_EQ(register_job(*jobs_, request_for("a")), fail(kStillUninstalling));
+    EXPECT_EQ(begin_uninstall(*jobs_, "a"), fail("This game is already being uninstalled"));
+    EXPECT_TRUE(register_job(*jobs_, request_for("b")).has_value());
+    end_uninstall(*jobs_, "a");
+    EXPECT_TRUE(register_job(*jobs_, request_for("a")).has_value());
+  }
+}
+
 TEST_F(JobRegistryTest, FailedEmissionStillKeepsTheChange) {
-  ASSERT_TRUE(register_job(*jobs_, request_for("a")).has_value());
+  ASSERT_TRUE(start("a").has_value());
   FailingSink failing;
-  update_job(*jobs_, &failing, "a", [](InstallProgress& p) { p.received = 5; });
+  update(
+      "a", [](InstallProgress& p) { p.received = 5; }, &failing);
   EXPECT_EQ(install_status(*jobs_, "a").at(0).received, 5u);
 }
 
 TEST_F(JobRegistryTest, ExtractionReporterDropsOnlyEarlyPartialExtractingReports) {
-  ASSERT_TRUE(register_job(*jobs_, request_for("a")).has_value());
-  const ProgressReporter report = make_extraction_reporter(jobs_, sink_, "a");
+  ASSERT_TRUE(start("a").has_value());
+  const ProgressReporter report = make_extraction_reporter(jobs_, sink_, tickets_.at("a"));
   auto last_event = [&] {
     const auto events = sink_->events();
     return events.empty() ? std::string() : events.back();
