@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/app/immutable_attribute.h"
 #include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
@@ -517,6 +518,30 @@ TEST_P(VerifyExtract, LeftoverStagingFolderIsCleared) {
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(result->launch, "game/game.exe");
   EXPECT_EQ(tree_of(install_dir()), (std::set<std::string>{"game/", "game/game.exe"}));
+}
+
+// A leftover that cannot be removed stops the install with the system's
+// reason instead of becoming part of the new install; an earlier install of
+// the version stays as it was.
+TEST_P(VerifyExtract, LeftoverThatCannotBeClearedFailsTheInstall) {
+  const test::commands::AttributeCapableDir root;
+  if (root.path().empty()) GTEST_SKIP() << "no filesystem here keeps chattr +i: " << root.why_not();
+  const fs::path game = root.path() / "games" / kGameId;
+  fs::create_directories(game / kVersion);
+  fs::create_directories(game / ".staging" / "stale");
+  write_file(game / kVersion / "old.exe", "old");
+  write_file(game / ".staging" / "stale" / "locked.dat", "stale");
+  build(with_zip({{"game.exe", "MZ"}}));
+  const test::commands::ImmutableAttribute immutable(game / ".staging" / "stale" / "locked.dat");
+  if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
+
+  const auto result = verify_and_extract(root.path() / "games", request(), download_, "", cancel_,
+                                         [](InstallPhase, std::uint64_t, std::uint64_t) {},
+                                         {.workers = GetParam()});
+
+  ASSERT_FALSE(result.has_value()) << result->launch;
+  EXPECT_EQ(result.error(), "Operation not permitted (os error 1)");
+  EXPECT_EQ(tree_of(game / kVersion), std::set<std::string>{"old.exe"});
 }
 
 TEST_P(VerifyExtract, ProgressRisesToTheTotal) {
