@@ -8,6 +8,7 @@
 // Prints the digest; the exit status is 1 when the download fails.
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
