@@ -89,8 +89,8 @@ Cancellable<library::InstalledGame> verify_and_extract(
   }
   // 3. A fresh staging folder; a leftover of an earlier failure goes first.
   // The names become folders only when they pass the identifier rule.
-  for (const auto& [name, label] : {std::pair{&request.game_id, "game id"},
-                                     std::pair{&request.version, "version"}}) {
+  for (const auto& [name, label] :
+       {std::pair{&request.game_id, "game id"}, std::pair{&request.version, "version"}}) {
     if (auto valid = library::validate_id(*name, label); !valid) return fail(valid.error());
   }
   const fs::path game_dir = games_dir / request.game_id;
@@ -106,8 +106,9 @@ Cancellable<library::InstalledGame> verify_and_extract(
     (void)platform::remove_tree(staging);
     return std::unexpected(launch.error());
   }
-  // 9. (measured before the move, which changes no byte) A tree that cannot
-  // be measured whole is not recorded with a figure that is too small.
+  // The size of step 9, measured before the move (which changes no byte), so
+  // that a tree that cannot be measured whole fails the install before the
+  // earlier install folder is replaced, rather than being recorded too small.
   const auto size = platform::folder_size(staging);
   if (!size) {
     (void)platform::remove_tree(staging);
