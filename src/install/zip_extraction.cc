@@ -308,7 +308,7 @@ Cancellable<void> extract_zip(const std::filesystem::path& archive,
   // is looked at before each entry is judged, so a job cancelled before its
   // extraction ends "cancelled" whatever its entries hold.
   for (std::uint64_t index = 0; index < count; ++index) {
-    if (cancel && cancel->load()) return fail("cancelled");
+    if (cancel && cancel->load()) return cancelled();
     auto plan = plan_entry(handle, index, destination, buffer);
     if (!plan) return fail(plan.error());
     plans.push_back(std::move(*plan));

@@ -429,7 +429,7 @@ TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
     c.arrange(games / kGameId);
     build(with_python(c.entries));
     ASSERT_FALSE(HasFatalFailure());
-    Result<library::InstalledGame> result;
+    Cancellable<library::InstalledGame> result;
     {
       const test::DescriptorLimit limit(256);
       result = verify_and_extract(games, request(), download_, "", cancel_,
@@ -625,7 +625,7 @@ TEST_P(VerifyExtract, CancellationIsSeenBeforeAnyEntryIsJudged) {
     cancel_->store(true);
     const auto result = install(request());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "cancelled");
+    EXPECT_EQ(result.error(), Stop::cancel());
     EXPECT_EQ(tree_of(dir_.path()),
               (std::set<std::string>{"download.bin", "games/", "games/space-game/"}));
   }
