@@ -15,13 +15,11 @@ Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
   const std::string& game_id = args.text("gameId");
   WEXEN_TRY_STATUS(library::validate_id(game_id, "game id"));
 
-  const auto folder = library::game_dir(shared.data_dir, game_id);
-  if (!folder) return fail(folder.error());
+  WEXEN_TRY(folder, library::game_dir(shared.data_dir, game_id));
 
   // From here until the answer no install of the game may start: it would
   // write into the folder being deleted.
-  const auto finished_job = install::begin_uninstall(shared.jobs, game_id);
-  if (!finished_job) return fail(finished_job.error());
+  WEXEN_TRY(finished_job, install::begin_uninstall(shared.jobs, game_id));
   const struct EndUninstall {
     install::JobRegistry& jobs;
     const std::string& game_id;

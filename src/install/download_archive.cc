@@ -57,9 +57,7 @@ Cancellable<DownloadedArchive> download_archive(
 
   // 2. The temporary file is named when it is made, once the response has
   // come: "<game id>-<six random characters>.part", a file of this job alone.
-  if (auto valid = library::validate_id(request.game_id, "game id"); !valid) {
-    return fail(valid.error());
-  }
+  WEXEN_TRY_STATUS(library::validate_id(request.game_id, "game id"));
 
   // 3. One client for this download.
   auto client = net::HttpClient::create(download_client_options(settings, options));

@@ -91,14 +91,14 @@ Cancellable<library::InstalledGame> verify_and_extract(
   // The names become folders only when they pass the identifier rule.
   for (const auto& [name, label] :
        {std::pair{&request.game_id, "game id"}, std::pair{&request.version, "version"}}) {
-    if (auto valid = library::validate_id(*name, label); !valid) return fail(valid.error());
+    WEXEN_TRY_STATUS(library::validate_id(*name, label));
   }
   const fs::path game_dir = games_dir / request.game_id;
   const fs::path staging = game_dir / ".staging";
   // A leftover that cannot be removed fails the install: unpacking on top of
   // it would make its files part of this game.
-  if (auto cleared = platform::remove_tree(staging); !cleared) return fail(cleared.error());
-  if (auto made = platform::create_folders(staging); !made) return fail(made.error());
+  WEXEN_TRY_STATUS(platform::remove_tree(staging));
+  WEXEN_TRY_STATUS(platform::create_folders(staging));
   // 4. to 7. On failure the staging folder goes; should that fail too, the
   // next install of the game reports it.
   const auto launch = unpack(staging, request, download, cancel, report, options);

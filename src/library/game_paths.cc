@@ -6,15 +6,14 @@ namespace wexen::library {
 
 Result<std::filesystem::path> game_dir(const std::filesystem::path& data_dir,
                                        std::string_view game_id) {
-  if (auto valid = validate_id(game_id, "game id"); !valid) return fail(valid.error());
+  WEXEN_TRY_STATUS(validate_id(game_id, "game id"));
   return data_dir / "games" / game_id;
 }
 
 Result<std::filesystem::path> install_dir(const std::filesystem::path& data_dir,
                                           const InstalledGame& record) {
-  auto folder = game_dir(data_dir, record.game_id);
-  if (!folder) return folder;
-  if (auto valid = validate_id(record.version, "version"); !valid) return fail(valid.error());
+  WEXEN_TRY(folder, game_dir(data_dir, record.game_id));
+  WEXEN_TRY_STATUS(validate_id(record.version, "version"));
   return *folder / record.version;
 }
 

@@ -12,30 +12,10 @@
 
 #include "platform/file_tree.h"
 #include "platform/os_error.h"
+#include "platform/unique_fd_linux.h"
 
 namespace wexen::platform {
 namespace {
-
-// An open descriptor, closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -94,8 +74,7 @@ struct Level {
 Result<Level> enter(int folder, std::string name, const EntryVisit& visit) {
   struct stat info {};
   if (::fstat(folder, &info) != 0) return fail(last_os_error_text());
-  auto subfolders = read_folder(folder, visit);
-  if (!subfolders) return fail(subfolders.error());
+  WEXEN_TRY(subfolders, read_folder(folder, visit));
   return Level{std::move(name), info.st_dev, info.st_ino, std::move(*subfolders)};
 }
 
@@ -107,27 +86,25 @@ Result<Level> enter(int folder, std::string name, const EntryVisit& visit) {
 // rather than leading it elsewhere.
 Status walk_tree(const std::filesystem::path& top, const EntryVisit& visit,
                  const FolderLeave& leave) {
-  Descriptor current(::open(top.c_str(), kFolderFlags));
+  UniqueFd current(::open(top.c_str(), kFolderFlags));
   if (current.get() < 0) return fail(last_os_error_text());
   std::vector<Level> levels;
-  auto first = enter(current.get(), "", visit);
-  if (!first) return fail(first.error());
+  WEXEN_TRY(first, enter(current.get(), "", visit));
   levels.push_back(std::move(*first));
   while (true) {
     Level& level = levels.back();
     if (!level.pending.empty()) {
       std::string name = std::move(level.pending.back());
       level.pending.pop_back();
-      Descriptor child(::openat(current.get(), name.c_str(), kFolderFlags));
+      UniqueFd child(::openat(current.get(), name.c_str(), kFolderFlags));
       if (child.get() < 0) return fail(last_os_error_text());
       current = std::move(child);
-      auto entered = enter(current.get(), std::move(name), visit);
-      if (!entered) return fail(entered.error());
+      WEXEN_TRY(entered, enter(current.get(), std::move(name), visit));
       levels.push_back(std::move(*entered));
       continue;
     }
     if (levels.size() == 1) return {};
-    Descriptor above(::openat(current.get(), "..", kFolderFlags));
+    UniqueFd above(::openat(current.get(), "..", kFolderFlags));
     if (above.get() < 0) return fail(last_os_error_text());
     const Level& parent = levels[levels.size() - 2];
     struct stat info {};
@@ -187,7 +164,7 @@ Result<std::uint64_t> folder_size(const std::filesystem::path& path) {
     return {};
   };
   const auto nothing = [](int, const std::string&) -> Status { return {}; };
-  if (auto walked = walk_tree(path, add_file, nothing); !walked) return fail(walked.error());
+  WEXEN_TRY_STATUS(walk_tree(path, add_file, nothing));
   return total;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/make_executable.h"
 #include "platform/os_error.h"
+#include "platform/unique_fd_linux.h"
 
 namespace wexen::platform {
 namespace {
@@ -34,15 +35,13 @@ mode_t program_mode(mode_t current) {
 }  // namespace
 
 Status make_executable(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(last_os_error_text());
-  Status result;
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return fail(last_os_error_text());
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || ::fchmod(fd, program_mode(info.st_mode)) != 0) {
-    result = fail(last_os_error_text());
+  if (::fstat(fd.get(), &info) != 0 || ::fchmod(fd.get(), program_mode(info.st_mode)) != 0) {
+    return fail(last_os_error_text());
   }
-  ::close(fd);
-  return result;
+  return {};
 }
 
 }  // namespace wexen::platform
