@@ -51,14 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   auto full = wexen::install::ZipArchive::open(path);
-  if (full) {
+  auto file = wexen::install::ArchiveFile::open(path);
+  if (full && file) {
     const std::uint64_t count = full->entry_count();
-    const auto layout = wexen::install::check_local_headers(path, count);
-    auto file = wexen::install::ArchiveFile::open(path);
-    if (layout && file) {
+    const auto directory = wexen::install::read_zip_directory(*file);
+    if (directory && directory->layout.records.size() == count &&
+        wexen::install::check_local_headers(*file, *directory)) {
       for (std::uint64_t index = 0; index < count && index < 16; ++index) {
         const std::uint64_t indexes[] = {index};
-        auto view = wexen::install::ZipArchive::open_subset(*file, *layout, indexes);
+        auto view = wexen::install::ZipArchive::open_subset(*file, directory->layout, indexes);
         if (!view) __builtin_trap();
         if (view->entry_count() != 1) __builtin_trap();
         if (facts(*view, 0) != facts(*full, index)) __builtin_trap();

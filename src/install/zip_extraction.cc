@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "install/archive_entry_checks.h"
 #include "install/archive_file.h"
+#include "install/disk_space.h"
 #include "install/entry_file.h"
 #include "install/path_segments.h"
 #include "install/zip_local_headers.h"
@@ -22,27 +24,55 @@
 namespace wexen::install {
 namespace {
 
+namespace fs = std::filesystem;
+
 // One copy buffer per worker, allocated once: memory stays bounded by the
 // worker count whatever the archive holds.
 constexpr std::size_t kBufferSize = 0x100000;
 constexpr std::uint8_t kUnixHost = 3;
+// Directory records read through one handle while entries are judged: a
+// handle on the whole directory of a huge archive would cost hundreds of
+// bytes per entry, this many cost a few MiB.
+constexpr std::size_t kDirectoryChunk = 4096;
 
-// Entries of the plan (indexes into it) that one worker writes in a row.
+// Entries of the archive (indexes into the plan) that one worker writes in a
+// row.
 using Batch = std::vector<std::size_t>;
 constexpr std::size_t kBatchEntries = 16;
 
-// `parents`: the entry is a symbolic link, so only the folders that would
-// hold it are made.
-enum class EntryKind { skipped, folder, parents, file };
+// `parents`: a symbolic link; only the folders that would hold it are made.
+// `verify`: a file whose name comes again later in the archive; its data is
+// read and its checksum checked, and the later copy is what lands on disk, as
+// writing every copy in order would leave it.
+enum class EntryKind : std::uint8_t { skipped, folder, parents, file, verify };
 
-// What the extraction pass does with one entry, decided in the size pass.
+// What the extraction pass does with one entry, decided before anything is
+// written. Indexed by the entry's place in the central directory; the name is
+// read again when the entry is written, so that the plan stays small.
 struct EntryPlan {
-  std::uint64_t index = 0;  // position in the central directory
-  EntryKind kind = EntryKind::skipped;
-  std::filesystem::path destination;
   std::uint64_t size = 0;
-  unsigned executable_bits = 0;
+  std::uint64_t name_key = 0;  // a hash of the normalised name, for files
+  EntryKind kind = EntryKind::skipped;
+  std::uint8_t executable_bits = 0;
 };
+
+std::uint64_t add_capped(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+// The entry's path below the destination. A "\" in a name made on Windows
+// separates folders there; it does here too.
+std::string relative_path(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// Two names for one file (such as "a/../b" and "b") have the same form here.
+std::string normalised(const std::string& relative) {
+  return fs::path(relative).lexically_normal().native();
+}
 
 bool is_symbolic_link(const ZipEntryInfo& info) {
   return info.host_system == kUnixHost && info.external_attributes != 0 &&
@@ -67,32 +97,26 @@ Result<std::optional<std::string>> read_link_target(const ZipArchive& archive, s
   return std::optional<std::string>(std::move(target));
 }
 
-Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
-                             const std::filesystem::path& destination, std::vector<char>& buffer) {
-  const auto info = archive.entry(index);
-  if (!info) return fail(info.error());
+// Judges one entry; `index` is its place in `handle`.
+Result<EntryPlan> plan_entry(const ZipArchive& handle, std::uint64_t index,
+                             const ZipEntryInfo& info, std::vector<char>& buffer) {
   EntryPlan plan;
-  plan.index = index;
-  plan.size = info->size;
+  plan.size = info.size;
   // Encryption and method first, as opening the entry would refuse them.
-  if (info->encrypted) return fail("unsupported Zip archive: Password required to decrypt file");
-  if (info->method != 0 && info->method != 8) {
+  if (info.encrypted) return fail("unsupported Zip archive: Password required to decrypt file");
+  if (info.method != 0 && info.method != 8) {
     return fail("unsupported Zip archive: Compression method not supported");
   }
-  const std::string& name = info->name;
+  const std::string& name = info.name;
   if (is_unsafe_entry_name(name)) return fail("Unsafe path in archive: " + name);
   const auto segments = split_path(name, "/\\");
   if (!segments.empty() && segments.front() == "__MACOSX") return plan;
-  // A "\" in a name made on Windows separates folders there; it does here too.
-  std::string relative = name;
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  plan.destination = destination / relative;
   if (name.ends_with('/') || name.ends_with('\\')) {
     plan.kind = EntryKind::folder;
     return plan;
   }
-  if (is_symbolic_link(*info)) {
-    const auto target = read_link_target(archive, index, buffer);
+  if (is_symbolic_link(info)) {
+    const auto target = read_link_target(handle, index, buffer);
     if (!target) return fail(target.error());
     if (*target && !text::is_valid_utf8(**target))
       return fail("stream did not contain valid UTF-8");
@@ -104,19 +128,117 @@ Result<EntryPlan> plan_entry(const ZipArchive& archive, std::uint64_t index,
     return plan;
   }
   plan.kind = EntryKind::file;
+  plan.name_key = std::hash<std::string>{}(normalised(relative_path(name)));
   // Unix execute bits are kept so that a Linux game's program can start.
-  if (info->host_system == kUnixHost)
-    plan.executable_bits = (info->external_attributes >> 16) & 0111;
+  if (info.host_system == kUnixHost) {
+    plan.executable_bits = static_cast<std::uint8_t>((info.external_attributes >> 16) & 0111);
+  }
   return plan;
+}
+
+// Calls `visit(handle, i, index)` for entries `indexes` (ascending) of the
+// archive, reading their records through handles of at most
+// kDirectoryChunk entries each; `i` is the entry's place in `handle`. A
+// handle that cannot be opened, or a failure from `visit`, ends the walk.
+Status for_each_entry(
+    ArchiveFile& file, const ZipDirectoryLayout& layout, std::span<const std::uint64_t> indexes,
+    const std::function<Status(const ZipArchive&, std::uint64_t, std::uint64_t)>& visit) {
+  for (std::size_t start = 0; start < indexes.size(); start += kDirectoryChunk) {
+    const auto chunk = indexes.subspan(start, std::min(kDirectoryChunk, indexes.size() - start));
+    const auto handle = ZipArchive::open_subset(file, layout, chunk);
+    if (!handle) return fail("The download is not a valid zip: " + handle.error());
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      if (auto visited = visit(*handle, i, chunk[i]); !visited) return visited;
+    }
+  }
+  return {};
+}
+
+struct ArchivePlan {
+  std::vector<EntryPlan> entries;  // in central-directory order
+  std::uint64_t total = 0;         // the sum of the sizes the entries declare
+  // The first entry that may not be unpacked, and why. Reported only once
+  // the directory and the local headers have been found sound.
+  std::optional<std::string> refusal;
+};
+
+// Reads every record through libzip, which is what finds a damaged
+// directory; judges every entry until one is refused.
+Result<ArchivePlan> plan_archive(ArchiveFile& file, const ZipDirectoryLayout& layout) {
+  ArchivePlan plan;
+  const std::uint64_t count = layout.records.size();
+  plan.entries.resize(count);
+  std::vector<char> buffer(kBufferSize);
+  std::vector<std::uint64_t> indexes(std::min<std::uint64_t>(count, kDirectoryChunk));
+  for (std::uint64_t start = 0; start < count; start += kDirectoryChunk) {
+    indexes.resize(std::min<std::uint64_t>(kDirectoryChunk, count - start));
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = start + i;
+    const Status walked = for_each_entry(
+        file, layout, indexes,
+        [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
+          const auto info = handle.entry(i);
+          if (!info) return fail(info.error());
+          plan.total = add_capped(plan.total, info->size);
+          plan.entries[index].size = info->size;
+          if (plan.refusal) return {};
+          auto entry = plan_entry(handle, i, *info, buffer);
+          if (!entry) {
+            plan.refusal = std::move(entry.error());
+          } else {
+            plan.entries[index] = *entry;
+          }
+          return {};
+        });
+    if (!walked) return fail(walked.error());
+  }
+  return plan;
+}
+
+// Marks every copy of a file name but the last as `verify`. Names are
+// compared by hash first and then, for the few that share one, by their text.
+Status mark_earlier_copies(ArchiveFile& file, const ZipDirectoryLayout& layout,
+                           std::vector<EntryPlan>& plans) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;  // (name key, index)
+  for (std::uint64_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].kind == EntryKind::file) keys.emplace_back(plans[i].name_key, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::uint64_t> group;
+  std::vector<std::pair<std::string, std::uint64_t>> names;
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = start + 1;
+    while (end < keys.size() && keys[end].first == keys[start].first) ++end;
+    if (end - start > 1) {
+      group.clear();
+      for (std::size_t i = start; i < end; ++i) group.push_back(keys[i].second);
+      names.clear();
+      const Status read = for_each_entry(
+          file, layout, group,
+          [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
+            const auto info = handle.entry(i);
+            if (!info) return fail(info.error());
+            names.emplace_back(normalised(relative_path(info->name)), index);
+            return {};
+          });
+      if (!read) return read;
+      std::sort(names.begin(), names.end());
+      for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        if (names[i].first == names[i + 1].first) plans[names[i].second].kind = EntryKind::verify;
+      }
+    }
+    start = end;
+  }
+  return {};
 }
 
 // The state the workers share while they write.
 class Extraction {
  public:
-  Extraction(const std::filesystem::path& archive, const ZipDirectoryLayout& layout,
+  Extraction(const fs::path& archive, const fs::path& destination, const ZipDirectoryLayout& layout,
              const std::vector<EntryPlan>& plans, std::vector<Batch> batches, std::uint64_t total,
              const CancelFlag& cancel, const ProgressReporter& report)
       : archive_(archive),
+        destination_(destination),
         layout_(layout),
         plans_(plans),
         batches_(std::move(batches)),
@@ -134,29 +256,31 @@ class Extraction {
     }
     std::vector<char> buffer(kBufferSize);
     std::vector<std::uint64_t> indexes;
+    // The folder the last file went into: files come in runs of neighbours,
+    // and a folder once made stays.
+    fs::path made_folder;
     while (true) {
       const std::size_t next = next_.fetch_add(1);
       if (next >= batches_.size()) return;
       const Batch& batch = batches_[next];
-      indexes.clear();
-      for (const std::size_t entry : batch) indexes.push_back(plans_[entry].index);
+      indexes.assign(batch.begin(), batch.end());
       auto handle = ZipArchive::open_subset(*file, layout_, indexes);
       if (!handle) {
         record_failure(indexes.front(), handle.error());
         continue;
       }
       for (std::size_t i = 0; i < batch.size(); ++i) {
-        const EntryPlan& plan = plans_[batch[i]];
+        const std::uint64_t index = batch[i];
         // An entry after a failed one cannot change the outcome; one before
         // it still might, since the first failure in archive order is reported.
-        if (plan.index > first_failure_.load()) continue;
+        if (index > first_failure_.load()) continue;
         // Cancellation is seen before an entry starts, never during one.
         if (stop_.load() || (cancel_ && cancel_->load())) {
           stop_.store(true);
           return;
         }
-        const Status written = write_entry(*handle, i, plan, buffer);
-        if (!written) record_failure(plan.index, written.error());
+        const Status written = write_entry(*handle, i, plans_[index], buffer, made_folder);
+        if (!written) record_failure(index, written.error());
       }
     }
   }
@@ -170,14 +294,21 @@ class Extraction {
  private:
   // `handle_index` is the entry's place in the batch's handle.
   Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, const EntryPlan& plan,
-                     std::vector<char>& buffer) {
-    if (plan.kind == EntryKind::folder) return platform::create_folders(plan.destination);
-    if (auto parents = platform::create_folders(plan.destination.parent_path()); !parents)
-      return parents;
+                     std::vector<char>& buffer, fs::path& made_folder) {
+    if (plan.kind == EntryKind::verify) return read_through(handle, handle_index, buffer);
+    const auto info = handle.entry(handle_index);
+    if (!info) return fail(info.error());
+    const fs::path path = destination_ / relative_path(info->name);
+    if (plan.kind == EntryKind::folder) return platform::create_folders(path);
+    fs::path parent = path.parent_path();
+    if (parent != made_folder) {
+      if (auto parents = platform::create_folders(parent); !parents) return parents;
+      made_folder = std::move(parent);
+    }
     if (plan.kind == EntryKind::parents) return {};
     auto stream = handle.open_entry(handle_index);
     if (!stream) return fail(stream.error());
-    auto file = EntryFile::create(plan.destination, plan.executable_bits);
+    auto file = EntryFile::create(path, plan.executable_bits);
     if (!file) return fail(file.error());
     while (true) {
       const auto got = stream->read(buffer);
@@ -187,6 +318,19 @@ class Extraction {
       add_written(*got);
     }
     return file->close();
+  }
+
+  // Unpacks an entry without keeping its data: its checksum is still checked.
+  Status read_through(const ZipArchive& handle, std::uint64_t handle_index,
+                      std::vector<char>& buffer) {
+    auto stream = handle.open_entry(handle_index);
+    if (!stream) return fail(stream.error());
+    while (true) {
+      const auto got = stream->read(buffer);
+      if (!got) return fail(got.error());
+      if (*got == 0) return {};
+      add_written(*got);
+    }
   }
 
   void add_written(std::uint64_t bytes) {
@@ -204,7 +348,8 @@ class Extraction {
     }
   }
 
-  const std::filesystem::path& archive_;
+  const fs::path& archive_;
+  const fs::path& destination_;
   const ZipDirectoryLayout& layout_;
   const std::vector<EntryPlan>& plans_;
   const std::vector<Batch> batches_;
@@ -224,40 +369,31 @@ class Extraction {
 // of a buffer or more come first, largest first, one per batch, so that one
 // huge entry never starts last. Smaller ones follow in the archive's order in
 // runs of neighbours, so that a worker reads on through the archive instead
-// of jumping about in it. A name listed twice is written once, from its last
-// entry, as writing them in order would leave it.
+// of jumping about in it.
 std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans, std::size_t lanes) {
-  std::unordered_map<std::string, std::size_t> last_file;
-  for (std::size_t i = 0; i < plans.size(); ++i) {
-    if (plans[i].kind == EntryKind::file) {
-      last_file[plans[i].destination.lexically_normal().native()] = i;
-    }
-  }
   std::vector<std::size_t> large;
-  std::vector<std::size_t> small;
+  std::vector<Batch> runs;
+  std::uint64_t run_bytes = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const EntryPlan& plan = plans[i];
-    if (plan.kind == EntryKind::skipped ||
-        (plan.kind == EntryKind::file &&
-         last_file[plan.destination.lexically_normal().native()] != i)) {
+    if (plan.kind == EntryKind::skipped) continue;
+    if (plan.size >= kBufferSize) {
+      large.push_back(i);
       continue;
     }
-    (plan.size >= kBufferSize ? large : small).push_back(i);
+    if (runs.empty() || runs.back().size() >= kBatchEntries || run_bytes >= kBufferSize) {
+      runs.emplace_back();
+      runs.back().reserve(kBatchEntries);
+      run_bytes = 0;
+    }
+    runs.back().push_back(i);
+    run_bytes += plan.size;
   }
   std::stable_sort(large.begin(), large.end(),
                    [&](std::size_t a, std::size_t b) { return plans[a].size > plans[b].size; });
   std::vector<Batch> batches;
+  batches.reserve(large.size() + runs.size());
   for (const std::size_t entry : large) batches.push_back({entry});
-  std::vector<Batch> runs;
-  std::uint64_t run_bytes = 0;
-  for (const std::size_t entry : small) {
-    if (runs.empty() || runs.back().size() >= kBatchEntries || run_bytes >= kBufferSize) {
-      runs.emplace_back();
-      run_bytes = 0;
-    }
-    runs.back().push_back(entry);
-    run_bytes += plans[entry].size;
-  }
   // The runs are dealt out from `lanes` places spread over the archive, so
   // that workers running side by side are in different folders and do not
   // queue for the same folder's lock.
@@ -279,51 +415,50 @@ unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
 
 }  // namespace
 
-Cancellable<void> extract_zip(const std::filesystem::path& archive,
-                              const std::filesystem::path& destination, const CancelFlag& cancel,
-                              const ProgressReporter& report, const ExtractionOptions& options) {
+Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destination,
+                              const CancelFlag& cancel, const ProgressReporter& report,
+                              const ExtractionOptions& options) {
   report(InstallPhase::extracting, 0, 0);
   // The file itself first, so that a missing or unreadable download reads as
   // the system's failure rather than as a bad archive.
-  if (auto file = ArchiveFile::open(archive); !file) return fail(file.error());
-  auto opened = ZipArchive::open(archive);
-  if (!opened) return fail("The download is not a valid zip: " + opened.error());
-  const ZipArchive& handle = *opened;
-  const std::uint64_t count = handle.entry_count();
+  auto opened = ArchiveFile::open(archive);
+  if (!opened) return fail(opened.error());
+  ArchiveFile& file = *opened;
 
-  // Size pass: every local header is where the directory says, and the sum
-  // of the sizes is known before anything is written.
-  const auto layout = check_local_headers(archive, count);
-  if (!layout) return fail(layout.error());
-  std::uint64_t total = 0;
-  std::vector<char> buffer(kBufferSize);
-  std::vector<EntryPlan> plans;
-  plans.reserve(count);
-  for (std::uint64_t index = 0; index < count; ++index) {
-    const auto info = handle.entry(index);
-    if (!info) return fail(info.error());
-    total += info->size;
-  }
-  // Every entry is judged before the first byte is written. A cancellation
-  // is looked at before each entry is judged, so a job cancelled before its
-  // extraction ends "cancelled" whatever its entries hold.
-  for (std::uint64_t index = 0; index < count; ++index) {
-    if (cancel && cancel->load()) return cancelled();
-    auto plan = plan_entry(handle, index, destination, buffer);
-    if (!plan) return fail(plan.error());
-    plans.push_back(std::move(*plan));
-  }
-  buffer.clear();
-  buffer.shrink_to_fit();  // the workers bring their own
-  // Everything the workers need of the directory is in `plans` and
-  // `layout`; the handle that holds all of it is let go first.
-  { const ZipArchive released = std::move(*opened); }
+  // Opening: the directory's records, each read through libzip; every entry
+  // is judged on the way, and the first refusal kept for later.
+  auto directory = read_zip_directory(file);
+  if (!directory) return fail("The download is not a valid zip: " + directory.error());
+  const ZipDirectoryLayout& layout = directory->layout;
+  auto plan = plan_archive(file, layout);
+  if (!plan) return fail(plan.error());
 
+  // Size pass: every local header is where the directory says, no two
+  // entries share data, and the sum of the sizes is known before anything
+  // is written.
+  if (auto headers = check_local_headers(file, *directory); !headers) {
+    return fail(headers.error());
+  }
+  std::vector<ZipEntryExtent>().swap(directory->extents);
+
+  // A cancellation wins over whatever the entries hold: it is looked at
+  // before an entry's refusal is reported, so a job cancelled before its
+  // extraction ends "cancelled".
+  const std::uint64_t count = layout.records.size();
   if (count > 0 && cancel && cancel->load()) return cancelled();
-  unsigned workers = worker_count(options, plans.size());
-  std::vector<Batch> batches = writing_batches(plans, workers);
+  if (auto space = check_disk_space(destination, plan->total, "install"); !space) {
+    return fail(space.error());
+  }
+  if (plan->refusal) return fail(std::move(*plan->refusal));
+  if (auto marked = mark_earlier_copies(file, layout, plan->entries); !marked) {
+    return fail(marked.error());
+  }
+
+  unsigned workers = worker_count(options, plan->entries.size());
+  std::vector<Batch> batches = writing_batches(plan->entries, workers);
   workers = worker_count({.workers = workers}, batches.size());
-  Extraction extraction(archive, *layout, plans, std::move(batches), total, cancel, report);
+  Extraction extraction(archive, destination, layout, plan->entries, std::move(batches),
+                        plan->total, cancel, report);
   {
     std::vector<std::jthread> helpers;
     for (unsigned i = 1; i < workers; ++i) {
@@ -332,7 +467,7 @@ Cancellable<void> extract_zip(const std::filesystem::path& archive,
     extraction.work();
   }
   if (auto outcome = extraction.outcome(); !outcome) return outcome;
-  report(InstallPhase::extracting, total, total);
+  report(InstallPhase::extracting, plan->total, plan->total);
   return {};
 }
 

@@ -17,14 +17,19 @@ struct ExtractionOptions {
 
 // Unpacks the ZIP archive at `archive` into `destination`, which exists and
 // is empty. Every entry is checked (local header, name, encryption, method,
-// link target) before the first byte is written, so an archive that is
-// refused leaves nothing behind but what the caller removes anyway. Entries
-// under "__MACOSX" and symbolic links are not written. Reports "extracting"
-// with the bytes written so far over the sum of the entries' sizes, and
-// ends with a cancel (Stop::cancel()) before starting an entry once `cancel`
-// is set.
-// When several entries fail, the message is that of the first one in the
-// archive's own order, whatever order the workers met them in.
+// link target, entries sharing data) before the first byte is written, and
+// so is the free space for the sum of the sizes the entries declare, so an
+// archive that is refused leaves nothing behind but what the caller removes
+// anyway. An entry whose data does not have its declared size fails before
+// more than that is written. Entries under "__MACOSX" and symbolic links are
+// not written; of a file listed more than once only the last copy is
+// written, but every copy's checksum is checked. Reports "extracting" with
+// the bytes unpacked so far over the sum of the entries' sizes, and ends
+// with a cancel (Stop::cancel()) before starting an entry once `cancel` is
+// set. When
+// several entries fail, the message is that of the first one in the
+// archive's own order, whatever order the workers met them in. Memory stays
+// a few dozen bytes per entry, whatever the archive declares.
 Cancellable<void> extract_zip(const std::filesystem::path& archive,
                               const std::filesystem::path& destination, const CancelFlag& cancel,
                               const ProgressReporter& report,

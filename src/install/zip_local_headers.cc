@@ -1,5 +1,6 @@
 #include "install/zip_local_headers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -30,6 +31,12 @@ std::uint64_t field(const unsigned char* at, int bytes) {
 
 std::string inconsistent() {
   return "invalid Zip archive: Zip archive inconsistent";
+}
+std::string not_a_zip() {
+  return "invalid Zip archive: Not a zip archive";
+}
+std::string multi_disk() {
+  return "unsupported Zip archive: Multi-disk zip archives not supported";
 }
 std::string bad_local_header() {
   return "invalid Zip archive: Invalid local file header";
@@ -103,7 +110,7 @@ struct CentralDirectory {
 // classic fields overflow) in the archive's tail.
 Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
   const std::uint64_t size = file.size();
-  if (size < kEndRecordSize) return fail(inconsistent());
+  if (size < kEndRecordSize) return fail(not_a_zip());
   const std::size_t tail_size =
       static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndRecordSize + kMaxCommentSize));
   std::vector<unsigned char> tail(tail_size);
@@ -119,8 +126,11 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
     }
     if (!end_at) end_at = at;
   }
-  if (!end_at) return fail(inconsistent());
+  if (!end_at) return fail(not_a_zip());
   const unsigned char* end = &tail[*end_at];
+  // This disk and the directory's first disk.
+  if (field(end + 4, 2) != 0 || field(end + 6, 2) != 0) return fail(multi_disk());
+  if (field(end + 8, 2) != field(end + 10, 2)) return fail(inconsistent());
   CentralDirectory directory{field(end + 16, 4), field(end + 10, 2)};
   // A zip64 locator sits right before the classic record.
   const std::uint64_t end_offset = tail_offset + *end_at;
@@ -141,19 +151,22 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
 
 }  // namespace
 
-Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
-                                               std::uint64_t entry_count) {
-  auto opened = ArchiveFile::open(archive);
-  if (!opened) return fail(opened.error());
-  ArchiveFile& file = *opened;
+Result<ZipDirectory> read_zip_directory(ArchiveFile& file) {
   const auto directory = locate_central_directory(file);
   if (!directory) return fail(directory.error());
-  if (directory->entries != entry_count) return fail(inconsistent());
+  const std::uint64_t file_size = file.size();
+  if (directory->offset > file_size) return fail(inconsistent());
+  // The end records may claim any count; no more records than the bytes
+  // after the directory's start could hold are made room for.
+  const std::uint64_t room = (file_size - directory->offset) / kCentralHeaderSize;
+  if (directory->entries > room) return fail(inconsistent());
   SequentialReader reader(file, directory->offset);
-  ZipDirectoryLayout layout;
-  layout.offset = directory->offset;
-  layout.records.reserve(entry_count);
-  for (std::uint64_t i = 0; i < entry_count; ++i) {
+  ZipDirectory result;
+  result.layout.offset = directory->offset;
+  result.layout.records.reserve(directory->entries);
+  result.extents.reserve(directory->entries);
+  std::vector<unsigned char> extra;
+  for (std::uint64_t i = 0; i < directory->entries; ++i) {
     const std::uint64_t record_offset = reader.position();
     std::array<unsigned char, kCentralHeaderSize> header;
     if (!reader.read(header.data(), header.size()) || field(header.data(), 4) != kCentralHeader) {
@@ -165,7 +178,7 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
     std::uint64_t offset = field(&header[42], 4);
     std::uint64_t compressed_size = field(&header[20], 4);
     if (!reader.skip(name_size)) return fail(inconsistent());
-    std::vector<unsigned char> extra(extra_size);
+    extra.resize(extra_size);
     if (!reader.read(extra.data(), extra.size()) || !reader.skip(comment_size)) {
       return fail(inconsistent());
     }
@@ -197,6 +210,24 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
       }
       if (!found) return fail(inconsistent());
     }
+    result.layout.records.push_back(
+        {record_offset, static_cast<std::uint32_t>(reader.position() - record_offset)});
+    result.extents.push_back({offset, compressed_size});
+  }
+  return result;
+}
+
+Status check_local_headers(ArchiveFile& file, const ZipDirectory& directory) {
+  const std::uint64_t directory_offset = directory.layout.offset;
+  // Each entry's bytes, from its local header to the end of its data.
+  struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+  std::vector<Span> spans;
+  spans.reserve(directory.extents.size());
+  for (const ZipEntryExtent& extent : directory.extents) {
+    const std::uint64_t offset = extent.local_header;
     // One read for the header's fixed part: its signature first, then the
     // lengths that say where the data starts. An entry's data lies before
     // the directory; readers that trust the directory (and each extraction
@@ -208,14 +239,20 @@ Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& arch
     if (got < local.size()) return fail(inconsistent());
     const std::uint64_t data_start =
         offset + kLocalHeaderSize + field(&local[26], 2) + field(&local[28], 2);
-    if (data_start < offset || data_start > directory->offset ||
-        compressed_size > directory->offset - data_start) {
+    if (data_start < offset || data_start > directory_offset ||
+        extent.compressed_size > directory_offset - data_start) {
       return fail(inconsistent());
     }
-    layout.records.push_back(
-        {record_offset, static_cast<std::uint32_t>(reader.position() - record_offset)});
+    spans.push_back({offset, data_start + extent.compressed_size});
   }
-  return layout;
+  // Two records for one header, or one entry's data inside another's: the
+  // same bytes would be unpacked more than once.
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start < b.start; });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].start < spans[i - 1].end) return fail(kEntriesOverlap);
+  }
+  return {};
 }
 
 }  // namespace wexen::install

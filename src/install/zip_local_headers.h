@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "base/result.h"
+#include "install/archive_file.h"
 
 namespace wexen::install {
 
@@ -19,17 +19,40 @@ struct ZipDirectoryLayout {
   std::vector<Record> records;  // in central-directory order
 };
 
-// Checks that every entry of the central directory points at a local file
-// header, as a reader must before it trusts an entry's data offset. libzip
-// only looks at the local header's lengths when it opens an entry, so the
-// signature check is done here. Fails with "invalid Zip archive: Invalid
-// local file header" for the first entry whose header is missing, and with
-// "invalid Zip archive: Zip archive inconsistent" for the first entry whose
-// data would run into the directory.
-// `entry_count` is the number of entries libzip found; a central directory
-// that disagrees reads as inconsistent. On success, tells where the
-// directory's records are.
-Result<ZipDirectoryLayout> check_local_headers(const std::filesystem::path& archive,
-                                               std::uint64_t entry_count);
+// Where an entry's record says its local header is, and how many bytes of
+// (compressed) data follow that header.
+struct ZipEntryExtent {
+  std::uint64_t local_header = 0;
+  std::uint64_t compressed_size = 0;
+};
+
+struct ZipDirectory {
+  ZipDirectoryLayout layout;
+  std::vector<ZipEntryExtent> extents;  // in central-directory order
+};
+
+// Finds the central directory through the end records and walks its
+// records, reading through a small window so that a huge directory costs
+// only what is kept of each record. Fails in libzip's words, for the caller
+// to present as an archive that cannot be opened: "invalid Zip archive: Not
+// a zip archive" without end record, "unsupported Zip archive: Multi-disk zip
+// archives not supported", "invalid Zip archive: Zip archive inconsistent"
+// for records that are not where the end records say.
+Result<ZipDirectory> read_zip_directory(ArchiveFile& file);
+
+// The size pass: checks that every entry of the directory points at a local
+// file header, as a reader must before it trusts an entry's data offset
+// (libzip only looks at the local header's lengths when it opens an entry),
+// that its data lies before the directory, and that no two entries share a
+// byte of the archive. Fails with "invalid Zip archive: Invalid local file
+// header" for the first entry whose header is missing, with "invalid Zip
+// archive: Zip archive inconsistent" for the first entry whose data would run
+// into the directory, and with kEntriesOverlap when two entries (or two
+// records of one entry) overlap: such an archive declares far more data than
+// it holds.
+Status check_local_headers(ArchiveFile& file, const ZipDirectory& directory);
+
+inline constexpr const char* kEntriesOverlap =
+    "invalid Zip archive: Zip archive inconsistent: entries overlap";
 
 }  // namespace wexen::install

@@ -57,10 +57,14 @@ std::string zip_error_text(const zip_error* error) {
 }
 
 ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      declared_size_(other.declared_size_),
+      delivered_(other.delivered_) {}
 
 ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& other) noexcept {
   std::swap(file_, other.file_);
+  std::swap(declared_size_, other.declared_size_);
+  std::swap(delivered_, other.delivered_);
   return *this;
 }
 
@@ -74,10 +78,24 @@ Result<std::size_t> ZipEntryStream::read(std::span<char> buffer) {
   // write to disk is as large as the buffer allows.
   while (filled < buffer.size()) {
     const zip_int64_t got = zip_fread(file_, buffer.data() + filled, buffer.size() - filled);
-    if (got < 0) return fail(zip_error_text(zip_file_get_error(file_)));
-    if (got == 0) break;
+    if (got < 0) {
+      // libzip checks the size only once the data has ended, after the CRC;
+      // it then reads "Zip archive inconsistent" alone.
+      const zip_error_t* error = zip_file_get_error(file_);
+      if (zip_error_code_zip(error) == ZIP_ER_INCONS && delivered_ + filled != declared_size_) {
+        return fail(kEntrySizeMismatch);
+      }
+      return fail(zip_error_text(error));
+    }
+    if (got == 0) {
+      if (delivered_ + filled != declared_size_) return fail(kEntrySizeMismatch);
+      break;
+    }
     filled += static_cast<std::size_t>(got);
+    // More than declared: nothing of this piece leaves the reader.
+    if (delivered_ + filled > declared_size_) return fail(kEntrySizeMismatch);
   }
+  delivered_ += filled;
   return filled;
 }
 
@@ -126,7 +144,7 @@ Result<ZipEntryStream> ZipArchive::open_entry(std::uint64_t index) const {
   }
   zip_file_t* file = zip_fopen_index(archive_.get(), index, 0);
   if (!file) return fail(zip_error_text(zip_get_error(archive_.get())));
-  return ZipEntryStream(file);
+  return ZipEntryStream(file, info->size);
 }
 
 }  // namespace wexen::install

@@ -33,7 +33,17 @@ struct ZipEntryInfo {
 // system's text for a failed read.
 std::string zip_error_text(const zip_error* error);
 
+// What an entry whose data does not have the size its record declares
+// fails with, as libzip words the same fault.
+inline constexpr const char* kEntrySizeMismatch =
+    "invalid Zip archive: Zip archive inconsistent: file length in header doesn't match actual "
+    "file length";
+
 // Streams the data of one entry; the CRC-32 is checked when the end is reached.
+// Data that runs past the size the entry declares fails with
+// kEntrySizeMismatch before any of the excess is handed out, so that a small
+// declared size can never unpack to more; data that ends short of it fails
+// the same way at its end.
 class ZipEntryStream {
  public:
   ZipEntryStream(ZipEntryStream&&) noexcept;
@@ -45,8 +55,11 @@ class ZipEntryStream {
 
  private:
   friend class ZipArchive;
-  explicit ZipEntryStream(zip_file* file) : file_(file) {}
+  ZipEntryStream(zip_file* file, std::uint64_t declared_size)
+      : file_(file), declared_size_(declared_size) {}
   zip_file* file_;
+  std::uint64_t declared_size_;
+  std::uint64_t delivered_ = 0;
 };
 
 // One read-only handle on an archive. A handle is used by one thread at a
