@@ -241,4 +241,28 @@ void set_byte(const fs::path& file, std::uint64_t offset, unsigned char value) {
   stream.put(static_cast<char>(value));
 }
 
+void set_field(const fs::path& file, std::uint64_t offset, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    set_byte(file, offset + i, static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+  }
+}
+
+RecordOffsets record_offsets(const fs::path& archive, std::size_t index) {
+  const std::string data = read_all(archive);
+  const auto field = [&](std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+      value = (value << 8) | static_cast<unsigned char>(data.at(at + i));
+    }
+    return value;
+  };
+  const std::size_t end = data.rfind("PK\x05\x06");
+  EXPECT_NE(end, std::string::npos) << "no end record in " << archive;
+  std::uint64_t at = field(end + 16, 4);
+  for (std::size_t i = 0; i < index; ++i) {
+    at += 46 + field(at + 28, 2) + field(at + 30, 2) + field(at + 32, 2);
+  }
+  return {at, field(at + 42, 4)};
+}
+
 }  // namespace wexen::test::install

@@ -64,4 +64,19 @@ void set_byte(const std::filesystem::path& file, std::uint64_t offset, unsigned 
 
 void write_file(const std::filesystem::path& file, const std::string& data);
 
+// Writes `value` little-endian in `bytes` bytes at `offset` of `file`.
+void set_field(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t value,
+               int bytes);
+
+// Where the directory record of the entry at `index` (in central-directory
+// order) of a small archive (classic end record) starts, and where that
+// record says the entry's local header is. Field offsets in a record: 20
+// compressed size, 24 uncompressed size, 42 local header offset; in a local
+// header: 18 compressed size, 22 uncompressed size.
+struct RecordOffsets {
+  std::uint64_t record;
+  std::uint64_t local_header;
+};
+RecordOffsets record_offsets(const std::filesystem::path& archive, std::size_t index);
+
 }  // namespace wexen::test::install

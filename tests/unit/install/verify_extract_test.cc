@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "install/zip_local_headers.h"
+#include "install/zip_reader.h"
 #include "support/app/immutable_attribute.h"
 #include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 #include "url/url.h"
 
@@ -32,7 +35,9 @@ using test::install::flip_byte;
 using test::install::info_zip;
 using test::install::python_zip;
 using test::install::RawEntry;
+using test::install::record_offsets;
 using test::install::set_byte;
+using test::install::set_field;
 using test::install::TreeItem;
 using test::install::write_file;
 using test::install::write_tree;
@@ -104,13 +109,19 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
 
   Cancellable<library::InstalledGame> install(const InstallRequest& request,
                                               std::string_view actual = "") {
+    return install_into(games_, request, actual);
+  }
+
+  Cancellable<library::InstalledGame> install_into(const fs::path& games,
+                                                   const InstallRequest& request,
+                                                   std::string_view actual = "") {
     reports_.clear();
     const ProgressReporter reporter = [this](InstallPhase phase, std::uint64_t received,
                                              std::uint64_t total) {
       reports_.push_back({phase, received, total});
       if (on_report_) on_report_(reports_.back());
     };
-    return verify_and_extract(games_, request, download_, actual, cancel_, reporter,
+    return verify_and_extract(games, request, download_, actual, cancel_, reporter,
                               {.workers = GetParam()});
   }
 
@@ -282,6 +293,24 @@ std::vector<ExtractionCase> extraction_cases() {
              set_byte(archive, entry_offsets(archive, "data.bin").local_header, 'X');
            },
        .error = "invalid Zip archive: Invalid local file header"},
+      // An archive can make its directory declare far more than it holds
+      // by pointing several records at one entry's data.
+      {.name = "two records for one entry's data",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive,
+                        {{"game.exe", "MZ"}, {"data.bin", "payload"}, {"copy.bin", "payload"}});
+             set_field(archive, record_offsets(archive, 2).record + 42,
+                       record_offsets(archive, 1).local_header, 4);
+           },
+       .error = kEntriesOverlap},
+      {.name = "an entry's data running into the next entry",
+       .builder =
+           [](const fs::path&, const fs::path& archive) {
+             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "payload"}});
+             set_field(archive, record_offsets(archive, 0).record + 20, 2 + 40, 4);
+           },
+       .error = kEntriesOverlap},
       {.name = "a local file header and nothing else",
        .builder = [](const fs::path&,
                      const fs::path& archive) { write_file(archive, "PK\x03\x04 not really"); },
@@ -324,6 +353,103 @@ TEST_P(VerifyExtract, ExtractionTable) {
     if (!c.files.empty()) {
       EXPECT_EQ(tree_of(install_dir()), c.files);
     }
+  }
+}
+
+TEST_P(VerifyExtract, EntriesMustUnpackToTheSizeTheyDeclare) {
+  struct Case {
+    std::string name;
+    RawEntry entry;
+    std::uint64_t declared;
+  };
+  const Case cases[] = {
+      // Would write 3 MiB for a declared 10 bytes.
+      {"deflate unpacking to more", {"data.bin", std::string(3 * 1024 * 1024, 'z'), true}, 10},
+      {"deflate unpacking to less", {"data.bin", "short data", true}, 100},
+      {"stored data shorter than declared", {"data.bin", "short data"}, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    build([&](const fs::path&, const fs::path& archive) {
+      python_zip(archive, {{"game.exe", "MZ"}, c.entry});
+      // The record and the local header agree on the new size; the CRC
+      // stays that of the real data.
+      const auto offsets = record_offsets(archive, 1);
+      set_field(archive, offsets.record + 24, c.declared, 4);
+      set_field(archive, offsets.local_header + 22, c.declared, 4);
+    });
+    const auto result = install(request());
+    ASSERT_FALSE(result.has_value()) << result->launch;
+    EXPECT_EQ(result.error(), kEntrySizeMismatch);
+    EXPECT_FALSE(fs::exists(staging()));
+    // Never more unpacked than declared.
+    for (const auto& report : reports_) EXPECT_LE(report.received, report.total) << report;
+  }
+}
+
+TEST_P(VerifyExtract, EveryCopyOfARepeatedNameIsChecked) {
+  struct Case {
+    std::string name;
+    std::vector<RawEntry> entries;
+    std::string corrupt;  // data whose first byte is flipped in the archive
+    std::string error;    // empty: installs with data.bin holding "second copy"
+  };
+  const RawEntry game{"game.exe", "MZ"};
+  const RawEntry first{"data.bin", "first copy"};
+  const RawEntry second{"data.bin", "second copy"};
+  const Case cases[] = {
+      {"the last copy is kept", {game, first, second}, "", ""},
+      {"another spelling of the name", {game, {"a/../data.bin", "first copy"}, second}, "", ""},
+      {"a corrupt earlier copy", {game, first, second}, "first copy", "Invalid checksum"},
+      {"a corrupt last copy", {game, first, second}, "second copy", "Invalid checksum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(games_, ignored);
+    build([&](const fs::path&, const fs::path& archive) {
+      python_zip(archive, c.entries);
+      if (!c.corrupt.empty()) flip_byte(archive, read_file(archive).find(c.corrupt));
+    });
+    const auto result = install(request());
+    if (!c.error.empty()) {
+      ASSERT_FALSE(result.has_value()) << result->launch;
+      EXPECT_EQ(result.error(), c.error);
+      EXPECT_FALSE(fs::exists(staging()));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(read_file(install_dir() / "data.bin"), "second copy");
+  }
+}
+
+TEST_P(VerifyExtract, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
+  struct Case {
+    std::uint64_t size;
+    std::string error;  // empty: installs
+  };
+  const Case cases[] = {
+      {4 * 1024 * 1024,
+       "Not enough disk space to install this game (needs 4.2 MB, 1.0 MB free). Free up some "
+       "space and try again."},
+      {512 * 1024, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    test::SmallTmpfs disk(1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs of its own: " << disk.error();
+    ASSERT_EQ(fs::space(disk.path()).available, 1024u * 1024u);
+    // Compressed, the archive itself is small.
+    build(with_python({{"game.exe", "MZ"}, {"data.bin", std::string(c.size, '\0'), true}}));
+    const auto result = install_into(disk / "games", request());
+    if (!c.error.empty()) {
+      ASSERT_FALSE(result.has_value()) << result->launch;
+      EXPECT_EQ(result.error(), c.error);
+      EXPECT_EQ(tree_of(disk.path()), (std::set<std::string>{"games/", "games/space-game/"}));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(fs::file_size(disk / "games/space-game/1.0.0/data.bin"), c.size);
   }
 }
 
