@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "install/disk_space.h"
 #include "install/download_host.h"
 #include "install/hashing_file_writer.h"
 #include "library/validate_id.h"
@@ -59,11 +60,21 @@ Cancellable<DownloadedArchive> download_archive(
   // come: "<game id>-<six random characters>.part", a file of this job alone.
   WEXEN_TRY_STATUS(library::validate_id(request.game_id, "game id"));
 
-  // 3. One client for this download.
-  auto client = net::HttpClient::create(download_client_options(settings, options));
+  // 3. One client for this download. The flag is also watched while nothing
+  // arrives, so that a cancellation takes effect at once whatever the server
+  // does.
+  BodyState state;
+  net::ClientOptions client_options = download_client_options(settings, options);
+  if (cancel) {
+    client_options.should_stop = [&] {
+      if (!cancel->load()) return false;
+      state.failure = Stop::cancel();
+      return true;
+    };
+  }
+  auto client = net::HttpClient::create(std::move(client_options));
   if (!client) return fail(client.error());
 
-  BodyState state;
   net::BodyHandlers handlers;
   handlers.on_head = [&](const net::ResponseHead& head) {
     // 5. Only a success status has the archive.
@@ -74,6 +85,14 @@ Cancellable<DownloadedArchive> download_archive(
     // 6. The expected size: the exact length, else the announced size.
     state.total = head.exact_length.value_or(request.size.value_or(0));
     progress(0, state.total);
+    // A declared length that cannot fit fails now rather than when the disk
+    // is full.
+    if (head.exact_length) {
+      if (auto space = check_disk_space(data_dir / "tmp", *head.exact_length, "download"); !space) {
+        state.failure = std::move(space.error());
+        return false;
+      }
+    }
     // 7. The file, always a new one; 8. with its SHA-256 context.
     auto file = HashingFileWriter::create_unique(data_dir / "tmp", request.game_id + "-", ".part");
     if (!file) {
@@ -119,6 +138,7 @@ Cancellable<DownloadedArchive> download_archive(
 
   // 4. The request; no response head means "Download failed".
   if (auto sent = client->get(request.url, {}, handlers); !sent) {
+    if (state.failure) return std::unexpected(std::move(*state.failure));
     return fail("Download failed: " + sent.error());
   }
   if (state.failure) return std::unexpected(std::move(*state.failure));

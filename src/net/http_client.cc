@@ -204,6 +204,54 @@ int on_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// How often a transfer that can be stopped asks whether to stop, whatever
+// the server does.
+constexpr int kStopCheckMilliseconds = 100;
+
+struct MultiFree {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// Runs the transfer as curl_easy_perform would, asking `should_stop` at least
+// every kStopCheckMilliseconds, also while nothing arrives (libcurl's own
+// progress calls slow down to one a second then).
+CURLcode perform_stoppable(CURL* easy, Attempt& a, const std::function<bool()>& should_stop) {
+  const std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+      break;
+    }
+    try {
+      if (should_stop()) {
+        a.stopped = true;
+        result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+    } catch (...) {
+      a.thrown = std::current_exception();
+      break;
+    }
+    if (curl_multi_poll(multi.get(), nullptr, 0, kStopCheckMilliseconds, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
+}
+
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
@@ -331,8 +379,18 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
     set(CURLOPT_WRITEDATA, &a);
     set(CURLOPT_PREREQDATA, &a);
     set(CURLOPT_XFERINFODATA, &a);
-    if (rc == CURLE_OK) rc = curl_easy_perform(easy);
+    if (rc == CURLE_OK) {
+      rc = options.should_stop ? perform_stoppable(easy, a, options.should_stop)
+                               : curl_easy_perform(easy);
+    }
     if (a.thrown) std::rethrow_exception(a.thrown);
+
+    // Stopped by a handler or by should_stop: no redirect is followed and no
+    // error reported.
+    if (a.stopped) {
+      if (a.head) return std::move(*a.head);
+      return fail("stopped");
+    }
 
     if (a.redirect_location) {
       const auto target = url::parse(*a.redirect_location, &current);
@@ -341,7 +399,7 @@ Result<ResponseHead> HttpClient::Impl::run(Method method, const url::Url& first,
       requested.push_back(*target);
       continue;
     }
-    if (a.stopped || (rc == CURLE_OK && a.head)) return std::move(*a.head);
+    if (rc == CURLE_OK && a.head) return std::move(*a.head);
 
     std::string description;
     if (a.read_timed_out) {

@@ -39,6 +39,11 @@ struct ClientOptions {
   RedirectPolicy redirect_policy = follow_redirects_up_to(10);
   // Largest piece handed to the body callback, bytes; 0 = libcurl's default.
   std::size_t receive_buffer_bytes = 0;
+  // When given, asked at least every 100 ms while a request runs, whatever
+  // the server does (connecting, waiting for the head, between pieces).
+  // Returning true ends the request at once: it then fails with "stopped"
+  // when no head had arrived yet; a GET whose head had arrived succeeds.
+  std::function<bool()> should_stop;
 
   // Test hooks; production leaves both empty. A CA bundle trusted instead of
   // the system's, and "host:port" -> "address:port" overrides of where a

@@ -15,7 +15,9 @@
 #include "support/app/immutable_attribute.h"
 #include "support/file_contents.h"
 #include "support/net/https_server.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace wexen::install {
 namespace {
@@ -55,6 +57,11 @@ class DownloadArchiveTest : public testing::Test {
 
   Cancellable<DownloadedArchive> download(const std::string& address,
                                           std::optional<std::uint64_t> size = std::nullopt) {
+    return download_into(data_.path(), address, size);
+  }
+
+  Cancellable<DownloadedArchive> download_into(const fs::path& data_dir, const std::string& address,
+                                               std::optional<std::uint64_t> size = std::nullopt) {
     InstallRequest request;
     request.game_id = "space-game";
     request.slug = "space-game";
@@ -67,8 +74,7 @@ class DownloadArchiveTest : public testing::Test {
       if (on_report_) on_report_(reports_.back());
     };
     temp_file_.reset();
-    return download_archive(data_.path(), request, cancel_, progress, Settings{}, options_,
-                            temp_file_);
+    return download_archive(data_dir, request, cancel_, progress, Settings{}, options_, temp_file_);
   }
 
   // Every file in the temporary folder.
@@ -286,6 +292,75 @@ TEST_F(DownloadArchiveTest, CancellationIsSeenWithTheNextPieceAndWinsOverAnError
     const auto result = download("https://cdn.wexen.example/" + c.name);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Stop::cancel());
+  }
+}
+
+TEST_F(DownloadArchiveTest, CancellationTakesEffectWhileTheServerSendsNothing) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+    bool cancel_at_start;  // else at the first report, once the head is in
+  };
+  const std::vector<Case> cases{
+      {"no-head-for-20-s", {{"head_delay", 20}, {"body", "late"}}, true},
+      {"no-body-for-20-s", {{"body_size", 1000}, {"stall_after", 0}, {"stall_seconds", 20}}, false},
+  };
+  // Far longer than the test waits: only the cancellation can end it early.
+  options_.read_timeout = 60s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/" + c.name, c.route);
+    std::optional<Clock::time_point> cancelled_at;
+    cancel_->store(c.cancel_at_start);
+    if (c.cancel_at_start) cancelled_at = Clock::now();
+    on_report_ = [&](const Report&) {
+      if (!cancel_->exchange(true)) cancelled_at = Clock::now();
+    };
+    const auto result = download("https://cdn.wexen.example/" + c.name);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Stop::cancel());
+    ASSERT_TRUE(cancelled_at.has_value());
+    // Well below the 20 s the server keeps silent.
+    EXPECT_LT(Clock::now() - *cancelled_at, 3s);
+  }
+}
+
+TEST_F(DownloadArchiveTest, DeclaredLengthLargerThanTheFreeSpaceFailsAtOnce) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+    std::string message;  // empty: downloads
+    bool file_created;
+  };
+  const std::vector<Case> cases{
+      {"declared",
+       {{"body_size", 2 * 1024 * 1024}},
+       "Not enough disk space to download this game (needs 2.1 MB, 1.0 MB free). Free up some "
+       "space and try again.",
+       false},
+      // Nothing to compare before the body: the disk fills up.
+      {"undeclared",
+       {{"body_size", 2 * 1024 * 1024}, {"length", "chunked"}},
+       platform::os_error_text(ENOSPC),
+       true},
+      {"fits", {{"body_size", 512 * 1024}}, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmallTmpfs disk(1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs of its own: " << disk.error();
+    server_.route("/" + c.name, c.route);
+    reports_.clear();
+    const auto result = download_into(disk.path(), "https://cdn.wexen.example/" + c.name);
+    // The download's file is made only once the length is known to fit.
+    EXPECT_EQ(fs::exists(disk / "tmp") && !fs::is_empty(disk / "tmp"), c.file_created);
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.has_value()) << result.error();
+      continue;
+    }
+    EXPECT_EQ(error_of(result), c.message);
+    ASSERT_FALSE(reports_.empty());
+    EXPECT_EQ(reports_.front().received, 0u);
   }
 }
 
