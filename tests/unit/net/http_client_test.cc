@@ -325,6 +325,40 @@ TEST_F(HttpClientTest, HandlersMayStopTheTransfer) {
   EXPECT_FALSE(piece_seen);
 }
 
+TEST_F(HttpClientTest, ShouldStopEndsTheRequestWhileNothingArrives) {
+  struct Case {
+    std::string name;
+    nlohmann::json route;
+    bool head_arrives;
+  };
+  const std::vector<Case> cases{
+      {"silent-head", {{"head_delay", 20}, {"body", "late"}}, false},
+      {"silent-body", {{"body_size", 1000}, {"stall_after", 10}, {"stall_seconds", 20}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/" + c.name, c.route);
+    ClientOptions o = options();
+    o.read_timeout = 60s;
+    // Stops once the request has been running for half a second.
+    const auto start = std::chrono::steady_clock::now();
+    o.should_stop = [&] { return std::chrono::steady_clock::now() - start >= 500ms; };
+    HttpClient client_with_stop = client(o);
+    const Received r = get(client_with_stop, "https://cdn.wexen.example/" + c.name);
+    // Well before the server's 20 s silence ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(r.head.has_value(), c.head_arrives);
+    EXPECT_FALSE(r.error.has_value()) << *r.error;
+    if (c.head_arrives) {
+      EXPECT_TRUE(r.outcome.has_value()) << r.outcome.error();
+      EXPECT_EQ(r.body, generated_body(10));
+    } else {
+      ASSERT_FALSE(r.outcome.has_value());
+      EXPECT_EQ(r.outcome.error(), "stopped");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, HandlerExceptionsComeOutOfTheCall) {
   server_.route("/big", {{"body_size", 1'000'000}});
   HttpClient c = client(options());
