@@ -53,7 +53,7 @@ for kind in $kinds; do
   # A million entries take unzip minutes per round; bsdtar is the measure there.
   with_unzip=1
   if [ "$kind" = million-empty ]; then with_unzip=; fi
-  unzip_ms= bsdtar_ms= launcher_ms= peak_mib=0
+  unzip_ms='' bsdtar_ms='' launcher_ms='' peak_mib=0
   for _ in $(seq "$rounds"); do
     if [ -n "$with_unzip" ]; then
       unzip_ms=$(min "$unzip_ms" "$(time_run "$work/out" unzip -q "$archive" -d "$work/out")")
