@@ -34,6 +34,8 @@ constexpr std::uint8_t kUnixHost = 3;
 // handle on the whole directory of a huge archive would cost hundreds of
 // bytes per entry, this many cost a few MiB.
 constexpr std::size_t kDirectoryChunk = 4096;
+// ...and at most this many bytes of records, since names may be long.
+constexpr std::uint64_t kDirectoryChunkBytes = 4 * 1024 * 1024;
 
 // Entries of the archive (indexes into the plan) that one worker writes in a
 // row.
@@ -137,14 +139,21 @@ Result<EntryPlan> plan_entry(const ZipArchive& handle, std::uint64_t index,
 }
 
 // Calls `visit(handle, i, index)` for entries `indexes` (ascending) of the
-// archive, reading their records through handles of at most
-// kDirectoryChunk entries each; `i` is the entry's place in `handle`. A
-// handle that cannot be opened, or a failure from `visit`, ends the walk.
+// archive, reading their records through handles of at most kDirectoryChunk
+// entries and kDirectoryChunkBytes each; `i` is the entry's place in
+// `handle`. A handle that cannot be opened, or a failure from `visit`, ends
+// the walk.
 Status for_each_entry(
     ArchiveFile& file, const ZipDirectoryLayout& layout, std::span<const std::uint64_t> indexes,
     const std::function<Status(const ZipArchive&, std::uint64_t, std::uint64_t)>& visit) {
-  for (std::size_t start = 0; start < indexes.size(); start += kDirectoryChunk) {
-    const auto chunk = indexes.subspan(start, std::min(kDirectoryChunk, indexes.size() - start));
+  for (std::size_t start = 0, end = 0; start < indexes.size(); start = end) {
+    std::uint64_t bytes = 0;
+    for (end = start; end < indexes.size() && end - start < kDirectoryChunk; ++end) {
+      const std::uint64_t record = layout.records.at(indexes[end]).size;
+      if (end > start && bytes + record > kDirectoryChunkBytes) break;
+      bytes += record;
+    }
+    const auto chunk = indexes.subspan(start, end - start);
     const auto handle = ZipArchive::open_subset(file, layout, chunk);
     if (!handle) return fail("The download is not a valid zip: " + handle.error());
     for (std::size_t i = 0; i < chunk.size(); ++i) {
