@@ -157,7 +157,7 @@ Status for_each_entry(
     const auto handle = ZipArchive::open_subset(file, layout, chunk);
     if (!handle) return fail("The download is not a valid zip: " + handle.error());
     for (std::size_t i = 0; i < chunk.size(); ++i) {
-      if (auto visited = visit(*handle, i, chunk[i]); !visited) return visited;
+      WEXEN_TRY_STATUS(visit(*handle, i, chunk[i]));
     }
   }
   return {};
@@ -185,8 +185,7 @@ Result<ArchivePlan> plan_archive(ArchiveFile& file, const ZipDirectoryLayout& la
     const Status walked = for_each_entry(
         file, layout, indexes,
         [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
-          const auto info = handle.entry(i);
-          if (!info) return fail(info.error());
+          WEXEN_TRY(info, handle.entry(i));
           plan.total = add_capped(plan.total, info->size);
           plan.entries[index].size = info->size;
           if (plan.refusal) return {};
@@ -224,8 +223,7 @@ Status mark_earlier_copies(ArchiveFile& file, const ZipDirectoryLayout& layout,
       const Status read = for_each_entry(
           file, layout, group,
           [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
-            const auto info = handle.entry(i);
-            if (!info) return fail(info.error());
+            WEXEN_TRY(info, handle.entry(i));
             names.emplace_back(normalised(relative_path(info->name)), index);
             return {};
           });
@@ -305,13 +303,12 @@ class Extraction {
   Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, const EntryPlan& plan,
                      std::vector<char>& buffer, fs::path& made_folder) {
     if (plan.kind == EntryKind::verify) return read_through(handle, handle_index, buffer);
-    const auto info = handle.entry(handle_index);
-    if (!info) return fail(info.error());
+    WEXEN_TRY(info, handle.entry(handle_index));
     const fs::path path = destination_ / relative_path(info->name);
     if (plan.kind == EntryKind::folder) return platform::create_folders(path);
     fs::path parent = path.parent_path();
     if (parent != made_folder) {
-      if (auto parents = platform::create_folders(parent); !parents) return parents;
+      WEXEN_TRY_STATUS(platform::create_folders(parent));
       made_folder = std::move(parent);
     }
     if (plan.kind == EntryKind::parents) return {};
@@ -430,8 +427,7 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   report(InstallPhase::extracting, 0, 0);
   // The file itself first, so that a missing or unreadable download reads as
   // the system's failure rather than as a bad archive.
-  auto opened = ArchiveFile::open(archive);
-  if (!opened) return fail(opened.error());
+  WEXEN_TRY(opened, ArchiveFile::open(archive));
   ArchiveFile& file = *opened;
 
   // Opening: the directory's records, each read through libzip; every entry
@@ -439,15 +435,12 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   auto directory = read_zip_directory(file);
   if (!directory) return fail("The download is not a valid zip: " + directory.error());
   const ZipDirectoryLayout& layout = directory->layout;
-  auto plan = plan_archive(file, layout);
-  if (!plan) return fail(plan.error());
+  WEXEN_TRY(plan, plan_archive(file, layout));
 
   // Size pass: every local header is where the directory says, no two
   // entries share data, and the sum of the sizes is known before anything
   // is written.
-  if (auto headers = check_local_headers(file, *directory); !headers) {
-    return fail(headers.error());
-  }
+  WEXEN_TRY_STATUS(check_local_headers(file, *directory));
   std::vector<ZipEntryExtent>().swap(directory->extents);
 
   // A cancellation wins over whatever the entries hold: it is looked at
@@ -455,13 +448,9 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   // extraction ends "cancelled".
   const std::uint64_t count = layout.records.size();
   if (count > 0 && cancel && cancel->load()) return cancelled();
-  if (auto space = check_disk_space(destination, plan->total, "install"); !space) {
-    return fail(space.error());
-  }
+  WEXEN_TRY_STATUS(check_disk_space(destination, plan->total, "install"));
   if (plan->refusal) return fail(std::move(*plan->refusal));
-  if (auto marked = mark_earlier_copies(file, layout, plan->entries); !marked) {
-    return fail(marked.error());
-  }
+  WEXEN_TRY_STATUS(mark_earlier_copies(file, layout, plan->entries));
 
   unsigned workers = worker_count(options, plan->entries.size());
   std::vector<Batch> batches = writing_batches(plan->entries, workers);

@@ -152,8 +152,7 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
 }  // namespace
 
 Result<ZipDirectory> read_zip_directory(ArchiveFile& file) {
-  const auto directory = locate_central_directory(file);
-  if (!directory) return fail(directory.error());
+  WEXEN_TRY(directory, locate_central_directory(file));
   const std::uint64_t file_size = file.size();
   if (directory->offset > file_size) return fail(inconsistent());
   // The end records may claim any count; no more records than the bytes
