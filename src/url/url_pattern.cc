@@ -35,8 +35,7 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
   // 1-3.
   UrlPatternInit init;
   if (const auto* text = std::get_if<std::string>(&input)) {
-    auto parsed = parse_constructor_string(*text);
-    if (!parsed) return std::unexpected(parsed.error());
+    WEXEN_TRY(parsed, parse_constructor_string(*text));
     init = std::move(*parsed);
     if (!base_url && !init.protocol) {
       return fail("The URL pattern \"" + *text + "\" is relative and has no base URL");
@@ -47,8 +46,7 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
     init = std::get<UrlPatternInit>(input);
   }
   // 4. Components given nowhere match anything.
-  auto processed = process_url_pattern_init(init, InitType::pattern);
-  if (!processed) return std::unexpected(processed.error());
+  WEXEN_TRY(processed, process_url_pattern_init(init, InitType::pattern));
   for (auto* member :
        {&processed->protocol, &processed->username, &processed->password, &processed->hostname,
         &processed->port, &processed->pathname, &processed->search, &processed->hash}) {

@@ -7,8 +7,7 @@ namespace wexen::url {
 Result<UrlPatternComponent> compile_component(std::string_view input,
                                               const EncodingCallback& encode,
                                               const PatternOptions& options) {
-  auto parts = parse_pattern_string(to_code_points(input), options, encode);
-  if (!parts) return std::unexpected(parts.error());
+  WEXEN_TRY(parts, parse_pattern_string(to_code_points(input), options, encode));
   UrlPatternComponent component;
   for (const Part& part : *parts) {
     if (part.type == PartType::regexp) return fail(std::string(kRegexpGroupsUnsupported));

@@ -84,9 +84,7 @@ class ConstructorStringParser {
           break;
         case ParseState::protocol:
           if (is_protocol_suffix()) {
-            if (auto computed = compute_protocol_matches_special_scheme(); !computed) {
-              return std::unexpected(computed.error());
-            }
+            WEXEN_TRY_STATUS(compute_protocol_matches_special_scheme());
             ParseState next_state = ParseState::pathname;
             std::size_t skip = 1;
             if (next_is_authority_slashes()) {
@@ -279,8 +277,7 @@ class ConstructorStringParser {
   // decides whether an authority follows and what an empty path means.
   Status compute_protocol_matches_special_scheme() {
     const std::string protocol = make_component_string();
-    auto component = compile_component(protocol, canonicalize_protocol, default_options());
-    if (!component) return std::unexpected(component.error());
+    WEXEN_TRY(component, compile_component(protocol, canonicalize_protocol, default_options()));
     if (protocol_component_matches_special_scheme(*component)) {
       protocol_matches_special_scheme_ = true;
     }
@@ -303,8 +300,7 @@ class ConstructorStringParser {
 
 Result<UrlPatternInit> parse_constructor_string(std::string_view input) {
   const std::u32string code_points = to_code_points(input);
-  auto tokens = tokenize(code_points, TokenizePolicy::lenient);
-  if (!tokens) return std::unexpected(tokens.error());
+  WEXEN_TRY(tokens, tokenize(code_points, TokenizePolicy::lenient));
   return ConstructorStringParser(code_points, std::move(*tokens)).run();
 }
 

@@ -1,10 +1,10 @@
 #include "url/url_pattern_init.h"
 
+#include "text/utf8.h"
 #include "url/special_schemes.h"
 #include "url/url.h"
 #include "url/url_pattern_canonicalize.h"
 #include "url/url_pattern_parser.h"
-#include "text/utf8.h"
 
 namespace wexen::url {
 
@@ -99,8 +99,7 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
   if (init.protocol) {
     std::string stripped = strip_suffix(*init.protocol, ':');
     if (canonical) {
-      auto value = canonicalize_protocol(stripped);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_protocol(stripped));
       stripped = std::move(*value);
     }
     result.protocol = std::move(stripped);
@@ -108,32 +107,28 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
   if (init.username) {
     result.username = *init.username;
     if (canonical) {
-      auto value = canonicalize_username(*init.username);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_username(*init.username));
       result.username = std::move(*value);
     }
   }
   if (init.password) {
     result.password = *init.password;
     if (canonical) {
-      auto value = canonicalize_password(*init.password);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_password(*init.password));
       result.password = std::move(*value);
     }
   }
   if (init.hostname) {
     result.hostname = *init.hostname;
     if (canonical) {
-      auto value = canonicalize_hostname(*init.hostname);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_hostname(*init.hostname));
       result.hostname = std::move(*value);
     }
   }
   if (init.port) {
     result.port = *init.port;
     if (canonical) {
-      auto value = canonicalize_port(*init.port, result.protocol);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_port(*init.port, result.protocol));
       result.port = std::move(*value);
     }
   }
@@ -149,18 +144,16 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
     }
     if (canonical) {
       const std::string& protocol = *result.protocol;
-      auto value = protocol.empty() || is_special_scheme(protocol)
-                       ? canonicalize_pathname(*result.pathname)
-                       : canonicalize_opaque_pathname(*result.pathname);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, protocol.empty() || is_special_scheme(protocol)
+                           ? canonicalize_pathname(*result.pathname)
+                           : canonicalize_opaque_pathname(*result.pathname));
       result.pathname = std::move(*value);
     }
   }
   if (init.search) {
     std::string stripped = strip_prefix(*init.search, '?');
     if (canonical) {
-      auto value = canonicalize_search(stripped);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_search(stripped));
       stripped = std::move(*value);
     }
     result.search = std::move(stripped);
@@ -168,8 +161,7 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
   if (init.hash) {
     std::string stripped = strip_prefix(*init.hash, '#');
     if (canonical) {
-      auto value = canonicalize_hash(stripped);
-      if (!value) return std::unexpected(value.error());
+      WEXEN_TRY(value, canonicalize_hash(stripped));
       stripped = std::move(*value);
     }
     result.hash = std::move(stripped);

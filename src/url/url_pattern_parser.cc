@@ -44,8 +44,7 @@ class PatternParser {
         segment_wildcard_regexp_(generate_segment_wildcard_regexp(options)) {}
 
   Result<std::vector<Part>> run(std::u32string_view input) {
-    auto tokens = tokenize(input, TokenizePolicy::strict);
-    if (!tokens) return std::unexpected(tokens.error());
+    WEXEN_TRY(tokens, tokenize(input, TokenizePolicy::strict));
     tokens_ = std::move(*tokens);
 
     while (index_ < tokens_.size()) {
@@ -60,12 +59,9 @@ class PatternParser {
           pending_fixed_value_ += prefix;
           prefix.clear();
         }
-        if (auto added = maybe_add_part_from_pending_fixed_value(); !added) return fail_with(added);
+        WEXEN_TRY_STATUS(maybe_add_part_from_pending_fixed_value());
         const Token* modifier_token = try_consume_modifier();
-        if (auto added = add_part(prefix, name_token, regexp_or_wildcard, "", modifier_token);
-            !added) {
-          return fail_with(added);
-        }
+        WEXEN_TRY_STATUS(add_part(prefix, name_token, regexp_or_wildcard, "", modifier_token));
         continue;
       }
       // No group: buffer the fixed text so that it becomes one part.
@@ -83,13 +79,10 @@ class PatternParser {
         std::string suffix = consume_text();
         if (try_consume(TokenType::close) == nullptr) return fail("Unbalanced \"{\" in pattern");
         const Token* modifier_token = try_consume_modifier();
-        if (auto added = add_part(prefix, name_token, regexp_or_wildcard, suffix, modifier_token);
-            !added) {
-          return fail_with(added);
-        }
+        WEXEN_TRY_STATUS(add_part(prefix, name_token, regexp_or_wildcard, suffix, modifier_token));
         continue;
       }
-      if (auto added = maybe_add_part_from_pending_fixed_value(); !added) return fail_with(added);
+      WEXEN_TRY_STATUS(maybe_add_part_from_pending_fixed_value());
       if (try_consume(TokenType::end) == nullptr) {
         return fail("Unexpected character in pattern at position " +
                     std::to_string(tokens_[index_].index));
@@ -99,10 +92,6 @@ class PatternParser {
   }
 
  private:
-  static std::unexpected<std::string> fail_with(const Status& status) {
-    return std::unexpected(status.error());
-  }
-
   const Token* try_consume(TokenType type) {
     const Token& next = tokens_[index_];
     if (next.type != type) return kNoToken;
@@ -134,8 +123,7 @@ class PatternParser {
 
   Status maybe_add_part_from_pending_fixed_value() {
     if (pending_fixed_value_.empty()) return {};
-    auto encoded = encode_(pending_fixed_value_);
-    if (!encoded) return std::unexpected(encoded.error());
+    WEXEN_TRY(encoded, encode_(pending_fixed_value_));
     pending_fixed_value_.clear();
     parts_.push_back(
         Part{PartType::fixed_text, std::move(*encoded), PartModifier::none, "", "", ""});
@@ -166,8 +154,7 @@ class PatternParser {
     // 5. "{text}?" and the like: fixed text with a modifier.
     if (name_token == nullptr && regexp_or_wildcard == nullptr) {
       if (prefix.empty()) return {};
-      auto encoded = encode_(prefix);
-      if (!encoded) return std::unexpected(encoded.error());
+      WEXEN_TRY(encoded, encode_(prefix));
       parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), modifier, "", "", ""});
       return {};
     }
@@ -200,10 +187,8 @@ class PatternParser {
       if (part.name == name) return fail("Duplicate group name \"" + name + "\" in pattern");
     }
     // 13-16.
-    auto encoded_prefix = encode_(prefix);
-    if (!encoded_prefix) return std::unexpected(encoded_prefix.error());
-    auto encoded_suffix = encode_(suffix);
-    if (!encoded_suffix) return std::unexpected(encoded_suffix.error());
+    WEXEN_TRY(encoded_prefix, encode_(prefix));
+    WEXEN_TRY(encoded_suffix, encode_(suffix));
     parts_.push_back(Part{type, std::move(regexp_value), modifier, std::move(name),
                           std::move(*encoded_prefix), std::move(*encoded_suffix)});
     return {};
