@@ -96,8 +96,7 @@ Status start_detached_child(ChildSetup setup) {
   if (!null_fd.valid()) return fail(last_os_error_text());
   setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_fd.get();
   setup.new_session = true;
-  auto pid = start_child(setup);
-  if (!pid) return fail(pid.error());
+  WEXEN_TRY(pid, start_child(setup));
   reap_in_background(*pid);
   return {};
 }

@@ -32,8 +32,7 @@ struct PreparedCall {
 };
 
 Result<std::unique_ptr<PreparedCall>> prepare(const ProgramCall& call) {
-  auto path = find_program(call.program, call.search_path ? &*call.search_path : nullptr);
-  if (!path) return fail(path.error());
+  WEXEN_TRY(path, find_program(call.program, call.search_path ? &*call.search_path : nullptr));
   // On the heap, so that the pointers into `texts` never move.
   auto prepared = std::make_unique<PreparedCall>();
   prepared->path = std::move(*path);
@@ -66,8 +65,7 @@ std::string read_output(int fd, std::size_t limit) {
 }  // namespace
 
 Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit_bytes) {
-  auto prepared = prepare(call);
-  if (!prepared) return fail(prepared.error());
+  WEXEN_TRY(prepared, prepare(call));
   UniqueFd null_fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!null_fd.valid()) return fail(last_os_error_text());
   int ends[2];
@@ -78,8 +76,7 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
   ChildSetup setup = (*prepared)->setup();
   setup.stdin_fd = null_fd.get();
   setup.stdout_fd = output_write.get();
-  auto pid = start_child(setup);
-  if (!pid) return fail(pid.error());
+  WEXEN_TRY(pid, start_child(setup));
   output_write.reset();
 
   ProgramRun run;
@@ -89,8 +86,7 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
 }
 
 Status start_program_detached(const ProgramCall& call) {
-  auto prepared = prepare(call);
-  if (!prepared) return fail(prepared.error());
+  WEXEN_TRY(prepared, prepare(call));
   return start_detached_child((*prepared)->setup());
 }
 
