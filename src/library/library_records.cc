@@ -13,7 +13,7 @@
 namespace wexen::library {
 
 Result<InstalledGame> find_installed(Library& library, std::string_view game_id) {
-  if (auto valid = validate_id(game_id, "game id"); !valid) return fail(valid.error());
+  WEXEN_TRY_STATUS(validate_id(game_id, "game id"));
   std::lock_guard lock(library.mutex);
   const auto found = library.games.find(std::string(game_id));
   if (found == library.games.end()) return fail("This game is not installed");
