@@ -45,17 +45,13 @@ std::string archive_error(zip_error_t* error) {
 Status copy_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(archive_error(zip_get_error(archive)));
-  auto writer = platform::NewFileWriter::create(target);
-  if (!writer) return fail(writer.error());
+  WEXEN_TRY(writer, platform::NewFileWriter::create(target));
   std::array<std::uint8_t, 64 * 1024> chunk;
   while (true) {
     const zip_int64_t count = zip_fread(entry.get(), chunk.data(), chunk.size());
     if (count < 0) return fail(archive_error(zip_file_get_error(entry.get())));
     if (count == 0) return writer->close();
-    if (auto written = writer->write(std::span(chunk).first(static_cast<std::size_t>(count)));
-        !written) {
-      return fail(written.error());
-    }
+    WEXEN_TRY_STATUS(writer->write(std::span(chunk).first(static_cast<std::size_t>(count))));
   }
 }
 
@@ -70,8 +66,7 @@ Result<std::optional<InstallerKind>> entry_kind(zip_t* archive, zip_uint64_t ind
 }
 
 Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
-  auto opened = platform::open_zip_file(download, ZIP_CHECKCONS, archive_error);
-  if (!opened) return fail(opened.error());
+  WEXEN_TRY(opened, platform::open_zip_file(download, ZIP_CHECKCONS, archive_error));
   zip_t* archive = opened->get();
 
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -79,8 +74,7 @@ Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* name = zip_get_name(archive, index, 0);
     if (name == nullptr || std::string_view(name).ends_with('/')) continue;  // a folder
-    auto kind = entry_kind(archive, index);
-    if (!kind) return fail(kind.error());
+    WEXEN_TRY(kind, entry_kind(archive, index));
     if (!*kind) continue;
     const std::filesystem::path target = download.parent_path() / installer_file_name(**kind);
     if (auto copied = copy_entry(archive, index, target); !copied) {
@@ -114,8 +108,7 @@ std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> byt
 }
 
 Result<InstallerPackage> unpack_installer(const std::filesystem::path& download) {
-  auto head = file_head(download);
-  if (!head) return fail(head.error());
+  WEXEN_TRY(head, file_head(download));
   if (auto kind = installer_kind_of(*head)) {
     const std::filesystem::path target = download.parent_path() / installer_file_name(*kind);
     std::error_code error;

@@ -18,9 +18,8 @@ std::string installing_program(const InstallerCommand& command) {
 }  // namespace
 
 Result<platform::ProgramEnd> ChildInstallerRunner::run(const InstallerCommand& command) {
-  auto run =
-      platform::run_program({command.program, command.arguments, search_path_}, kOutputKeptBytes);
-  if (!run) return fail(run.error());
+  WEXEN_TRY(run, platform::run_program({command.program, command.arguments, search_path_},
+                                       kOutputKeptBytes));
   return run->end;
 }
 

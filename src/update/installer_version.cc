@@ -30,8 +30,7 @@ Status check_installer_version(InstallerKind kind, const std::filesystem::path& 
                                const std::string& announced,
                                const std::optional<std::string>& search_path) {
   if (kind != InstallerKind::deb) return {};
-  auto version = debian_package_version(file, search_path);
-  if (!version) return fail(version.error());
+  WEXEN_TRY(version, debian_package_version(file, search_path));
   if (*version != announced) {
     return fail("The update package is version " + (version->empty() ? "(none)" : *version) +
                 ", not the announced " + announced + "; it was not installed");

@@ -202,20 +202,16 @@ Status verify_minisign_file(const std::filesystem::path& file, const MinisignSig
 
 Status verify_update_signature(std::span<const std::uint8_t> data,
                                std::string_view signature_base64, std::string_view pubkey_base64) {
-  auto key = parse_minisign_public_key(pubkey_base64);
-  if (!key) return fail(key.error());
-  auto signature = parse_minisign_signature(signature_base64);
-  if (!signature) return fail(signature.error());
+  WEXEN_TRY(key, parse_minisign_public_key(pubkey_base64));
+  WEXEN_TRY(signature, parse_minisign_signature(signature_base64));
   return verify_minisign(data, *signature, *key);
 }
 
 Status verify_update_signature_file(const std::filesystem::path& file,
                                     std::string_view signature_base64,
                                     std::string_view pubkey_base64) {
-  auto key = parse_minisign_public_key(pubkey_base64);
-  if (!key) return fail(key.error());
-  auto signature = parse_minisign_signature(signature_base64);
-  if (!signature) return fail(signature.error());
+  WEXEN_TRY(key, parse_minisign_public_key(pubkey_base64));
+  WEXEN_TRY(signature, parse_minisign_signature(signature_base64));
   return verify_minisign_file(file, *signature, *key);
 }
 

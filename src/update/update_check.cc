@@ -86,17 +86,15 @@ Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSet
   if (settings.endpoints.empty()) return fail("Updater does not have any endpoints set.");
 
   // 3. Ask the endpoints in order.
-  auto fetched = fetch_manifest(settings, http);
-  if (!fetched) return fail(fetched.error());
+  WEXEN_TRY(fetched, fetch_manifest(settings, http));
 
   // 4. Only a strictly newer version is an update; 5. it needs a download
   //    for this platform.
   std::optional<FoundUpdate> found;
   if (const auto& manifest = fetched->manifest;
       manifest && compare_precedence(manifest->version, *current) > 0) {
-    auto download =
-        pick_release_download(*manifest, update_platform_keys(platform::platform_facts()));
-    if (!download) return fail(download.error());
+    WEXEN_TRY(download,
+              pick_release_download(*manifest, update_platform_keys(platform::platform_facts())));
     found = FoundUpdate{.version = manifest->version_text,
                         .notes = manifest->notes,
                         .pub_date = manifest->pub_date,

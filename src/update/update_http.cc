@@ -39,8 +39,7 @@ Result<int> get(std::string_view address, std::string_view accept, const UpdateH
   client_options.read_timeout = kIdleTimeout;
   client_options.ca_file = options.ca_file;
   client_options.connect_to = options.connect_to;
-  auto client = net::HttpClient::create(std::move(client_options));
-  if (!client) return fail(client.error());
+  WEXEN_TRY(client, net::HttpClient::create(std::move(client_options)));
 
   int status = 0;
   std::optional<std::string> body_error;
@@ -74,15 +73,14 @@ Result<int> get(std::string_view address, std::string_view accept, const UpdateH
 Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
                             const UpdateHttpOptions& options, const BodyLimit& limit) {
   HttpAnswer answer;
-  auto status =
-      get(address, accept, options, [&](int, std::span<const std::uint8_t> piece) -> Status {
-        if (piece.size() > limit.bytes - answer.body.size()) {
-          return fail(std::string(limit.too_large_message));
-        }
-        answer.body.insert(answer.body.end(), piece.begin(), piece.end());
-        return {};
-      });
-  if (!status) return fail(status.error());
+  WEXEN_TRY(status,
+            get(address, accept, options, [&](int, std::span<const std::uint8_t> piece) -> Status {
+              if (piece.size() > limit.bytes - answer.body.size()) {
+                return fail(std::string(limit.too_large_message));
+              }
+              answer.body.insert(answer.body.end(), piece.begin(), piece.end());
+              return {};
+            }));
   answer.status = *status;
   return answer;
 }

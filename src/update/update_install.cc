@@ -64,45 +64,35 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   //       an installer that ran and failed puts the update back (step 7).
   std::optional<FoundUpdate> update = take_pending(pending);
   if (!update) {
-    if (auto checked = check_for_update(pending, settings, http); !checked) {
-      return fail(checked.error());
-    }
+    WEXEN_TRY_STATUS(check_for_update(pending, settings, http));
     update = take_pending(pending);
     if (!update) return fail("No update available");
   }
 
   // 3. The installer, streamed into a new folder no other account can
   //    change; the folder goes with everything in it when the install ends.
-  auto made = platform::make_private_folder(platform::temp_dir(), "wexen-update-");
-  if (!made) return fail(made.error());
+  WEXEN_TRY(made, platform::make_private_folder(platform::temp_dir(), "wexen-update-"));
   InstallerFolder folder(*made);
   const std::filesystem::path download = *made / "download";
-  auto writer = platform::NewFileWriter::create(download);
-  if (!writer) return fail(writer.error());
-  auto status =
-      http_get_to(update->url, "application/octet-stream", http,
-                  [&writer](std::span<const std::uint8_t> piece) { return writer->write(piece); });
-  if (!status) return fail(status.error());
+  WEXEN_TRY(writer, platform::NewFileWriter::create(download));
+  WEXEN_TRY(status, http_get_to(update->url, "application/octet-stream", http,
+                                [&writer](std::span<const std::uint8_t> piece) {
+                                  return writer->write(piece);
+                                }));
   if (*status < 200 || *status > 299) {
     return fail("`Download request failed with status: " + net::status_text(*status) + "`");
   }
-  if (auto closed = writer->close(); !closed) return fail(closed.error());
+  WEXEN_TRY_STATUS(writer->close());
 
   // 4. Nothing unsigned is ever started.
-  if (auto verified = verify_update_signature_file(download, update->signature, settings.pubkey);
-      !verified) {
-    return fail(verified.error());
-  }
+  WEXEN_TRY_STATUS(verify_update_signature_file(download, update->signature, settings.pubkey));
 
   // 5. The installer itself, by its kind.
-  auto package = unpack_installer(download);
-  if (!package) return fail(package.error());
+  WEXEN_TRY(package, unpack_installer(download));
   const std::filesystem::path& file = package->file;
 
   // 6. An older signed installer served under a newer number is refused.
-  if (auto same = check_installer_version(package->kind, file, update->version); !same) {
-    return fail(same.error());
-  }
+  WEXEN_TRY_STATUS(check_installer_version(package->kind, file, update->version));
 
   // 7. Run it and wait: the privilege prompt serves only a live caller.
   const InstallerCommand command =
