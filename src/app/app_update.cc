@@ -16,11 +16,8 @@ Answer install_app_update(const AppServices& app, const CommandArgs&) {
   update::ChildInstallerRunner system_runner;
   update::InstallerRunner& runner = app.installer_runner ? *app.installer_runner : system_runner;
   const update::UpdateExitHooks hooks{app.start_updated, app.exit_for_update, app.restart};
-  if (auto installed = update::install_app_update(app.shared->pending_update, app.updater,
-                                                  app.update_http, runner, hooks);
-      !installed) {
-    return fail(installed.error());
-  }
+  WEXEN_TRY_STATUS(update::install_app_update(app.shared->pending_update, app.updater,
+                                              app.update_http, runner, hooks));
   return nullptr;
 }
 

@@ -34,16 +34,9 @@ Answer uninstall_game(const AppServices& app, const CommandArgs& args) {
 
   // The job entry goes under the library lock, after the save, in the lock
   // order library then registry; only the finished job seen above.
-  if (auto saved = library::forget_game(shared.library, game_id,
-                                        [&] {
-                                          if (*finished_job) {
-                                            install::remove_install_entry(shared.jobs, game_id,
-                                                                          **finished_job);
-                                          }
-                                        });
-      !saved) {
-    return fail(saved.error());
-  }
+  WEXEN_TRY_STATUS(library::forget_game(shared.library, game_id, [&] {
+    if (*finished_job) install::remove_install_entry(shared.jobs, game_id, **finished_job);
+  }));
   return nullptr;
 }
 
