@@ -72,8 +72,7 @@ Cancellable<DownloadedArchive> download_archive(
       return true;
     };
   }
-  auto client = net::HttpClient::create(std::move(client_options));
-  if (!client) return fail(client.error());
+  WEXEN_TRY(client, net::HttpClient::create(std::move(client_options)));
 
   net::BodyHandlers handlers;
   handlers.on_head = [&](const net::ResponseHead& head) {
@@ -145,8 +144,7 @@ Cancellable<DownloadedArchive> download_archive(
   if (!state.file) return fail("Download failed: the server sent no response");
 
   // 10. The end of the body: the file complete and closed.
-  auto digest = state.file->finish();
-  if (!digest) return fail(std::move(digest.error()));
+  WEXEN_TRY(digest, state.file->finish());
   state.file.reset();
   state.total = std::max(state.total, state.received);
   progress(state.received, state.total);

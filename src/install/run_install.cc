@@ -62,16 +62,13 @@ Cancellable<library::InstalledGame> install(const InstallContext& context,
       p.total = total;
     });
   };
-  auto download = download_archive(data_dir, request, job.cancel, progress, context.settings,
-                                   context.download, temp_file);
-  if (!download) return std::unexpected(std::move(download.error()));
+  WEXEN_TRY(download, download_archive(data_dir, request, job.cancel, progress, context.settings,
+                                       context.download, temp_file));
 
   auto installed = verify_and_extract_on_worker(context, request, *download, job);
   if (!installed) return installed;
 
-  if (auto recorded = library::record_install(*context.library, *installed); !recorded) {
-    return fail(std::move(recorded.error()));
-  }
+  WEXEN_TRY_STATUS(library::record_install(*context.library, *installed));
   if (const auto folder = library::game_dir(data_dir, request.game_id)) {
     prune_game_folder(*folder, request.version);
   }
@@ -112,8 +109,7 @@ void run_install(const InstallContext& context, const InstallRequest& request,
 }
 
 Status start_install(const InstallContext& context, InstallRequest request) {
-  auto job = register_job(*context.jobs, request);
-  if (!job) return fail(std::move(job.error()));
+  WEXEN_TRY(job, register_job(*context.jobs, request));
   try {
     std::thread([context, request = std::move(request), job = *job] {
       run_install(context, request, job);

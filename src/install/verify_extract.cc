@@ -63,11 +63,9 @@ Cancellable<std::string> unpack(const fs::path& staging, const InstallRequest& r
                                 const ProgressReporter& report, const ExtractionOptions& options) {
   const bool is_zip = starts_like_zip(download);
   if (is_zip) {
-    if (auto extracted = extract_zip(download, staging, cancel, report, options); !extracted) {
-      return std::unexpected(std::move(extracted.error()));
-    }
-  } else if (auto stored = store_download(download, staging, request.url); !stored) {
-    return fail(stored.error());
+    WEXEN_TRY_STATUS(extract_zip(download, staging, cancel, report, options));
+  } else {
+    WEXEN_TRY_STATUS(store_download(download, staging, request.url));
   }
   if (auto launch = choose_launch_path(staging, request.launch)) return *launch;
   if (is_zip) return fail("This download has no program to launch for your system");
@@ -116,7 +114,7 @@ Cancellable<library::InstalledGame> verify_and_extract(
   }
   // 8. A failure here leaves the staging folder for the next install to clear.
   const fs::path install_dir = game_dir / request.version;
-  if (auto moved = move_into_place(staging, install_dir); !moved) return fail(moved.error());
+  WEXEN_TRY_STATUS(move_into_place(staging, install_dir));
   return library::InstalledGame{
       .game_id = request.game_id,
       .slug = request.slug,
