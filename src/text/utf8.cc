@@ -84,7 +84,9 @@ std::u32string utf8_code_points(std::string_view text) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return utf8_with_replacement(bytes) == bytes; }
+bool is_valid_utf8(std::string_view bytes) {
+  return utf8_with_replacement(bytes) == bytes;
+}
 
 std::string trim_unicode_space(std::string_view text) {
   const std::u32string points = decode_utf8(text);

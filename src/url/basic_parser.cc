@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
 #include "url/code_points.h"
 #include "url/host.h"
 #include "url/percent_encoding.h"
 #include "url/special_schemes.h"
 #include "url/url.h"
-#include "text/utf8.h"
 
 namespace wexen::url {
 namespace {

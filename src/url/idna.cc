@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "text/utf8.h"
 #include "url/code_points.h"
 #include "url/idna_mapping_updates.h"
 #include "url/punycode.h"
-#include "text/utf8.h"
 
 namespace wexen::url {
 namespace {

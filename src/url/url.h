@@ -49,9 +49,9 @@ class Url {
   std::string hostname() const;  // "[...]" for IPv6
   std::string port() const;      // "" when the port is the default or absent
   std::string pathname() const;
-  std::string search() const;    // "" or "?" + query
-  std::string hash() const;      // "" or "#" + fragment
-  std::string origin() const;    // "null" for opaque origins
+  std::string search() const;  // "" or "?" + query
+  std::string hash() const;    // "" or "#" + fragment
+  std::string origin() const;  // "null" for opaque origins
 
   // The record itself.
   const std::string& scheme() const { return scheme_; }  // lower case, no ":"

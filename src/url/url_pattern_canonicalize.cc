@@ -1,9 +1,9 @@
 #include "url/url_pattern_canonicalize.h"
 
+#include "text/utf8.h"
 #include "url/percent_encoding.h"
 #include "url/special_schemes.h"
 #include "url/url.h"
-#include "text/utf8.h"
 
 namespace wexen::url {
 

@@ -6,9 +6,13 @@
 
 namespace wexen::url {
 
-std::u32string to_code_points(std::string_view utf8) { return text::decode_utf8(utf8); }
+std::u32string to_code_points(std::string_view utf8) {
+  return text::decode_utf8(utf8);
+}
 
-std::string to_utf8(std::u32string_view code_points) { return text::encode_utf8(code_points); }
+std::string to_utf8(std::u32string_view code_points) {
+  return text::encode_utf8(code_points);
+}
 
 char32_t first_code_point(std::string_view utf8) {
   const std::u32string points = to_code_points(utf8.substr(0, 4));

@@ -99,13 +99,12 @@ TEST(ShellCommands, RefusedForTheStorePage) {
   EXPECT_EQ((*handler)["reachable"], false);
   const auto listen = world.wait_report("listen");
   ASSERT_TRUE(listen) << launcher.report();
-  EXPECT_EQ(*listen, (nlohmann::json{{"ok", false},
-                                     {"error", "Command listen_event not allowed by ACL"}}));
+  EXPECT_EQ(*listen,
+            (nlohmann::json{{"ok", false}, {"error", "Command listen_event not allowed by ACL"}}));
   const auto opener = world.wait_report("opener");
   ASSERT_TRUE(opener);
   EXPECT_EQ(*opener,
-            (nlohmann::json{{"ok", false},
-                            {"error", "Command open_url not allowed by ACL"}}));
+            (nlohmann::json{{"ok", false}, {"error", "Command open_url not allowed by ACL"}}));
   EXPECT_TRUE(world.opened().empty());
 }
 
@@ -140,8 +139,7 @@ TEST(FrameCalls, RefusedInsideAllowedPage) {
 TEST(OwnPages, OfflinePageRetryReachesStore) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
-  world.serve("store.wexen.example", "/library/index.html",
-              store_page(kLoadedScript));
+  world.serve("store.wexen.example", "/library/index.html", store_page(kLoadedScript));
   world.set_head_behaviour({503, 200});
   LauncherRun launcher(world);
 
