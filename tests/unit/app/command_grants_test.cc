@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"desktop_info", "main", RemotePage{""}},
         RefusedCase{"desktop_info", "main", RemotePage{"store.wexen.example/library"}},
         RefusedCase{"desktop_info", "main", RemotePage{"https://store wexen.example/"}},
-        // The shell's and the plug-ins' own commands, and unknown names.
+        // The shell's own commands, and unknown names.
         RefusedCase{"listen_event", "main", OwnPage{}},
         RefusedCase{"open_url", "main", RemotePage{"https://store.wexen.example/library/"}},
-        RefusedCase{"plugin:updater|check", "main", OwnPage{}},
+        RefusedCase{"check_app_update|now", "main", OwnPage{}},
         RefusedCase{"Installed_Games", "main", OwnPage{}}, RefusedCase{"", "main", OwnPage{}},
         RefusedCase{"installed_games", "", OwnPage{}},
         RefusedCase{"installed_games", "Main", OwnPage{}}));
