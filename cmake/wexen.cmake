@@ -1,8 +1,33 @@
 # Helpers shared by the area folders, so that adding a source or test file
 # never means editing a list in another folder.
 
-set(WEXEN_PLATFORM_SUFFIX linux)
-set(WEXEN_OTHER_PLATFORM_SUFFIXES win32 macos)
+# Platform code lives in files named by suffix (name_linux.cc, name_win32.cc);
+# each build takes its own platform's files and none of the others.
+if(WIN32)
+  set(WEXEN_PLATFORM_SUFFIX win32)
+  set(WEXEN_OTHER_PLATFORM_SUFFIXES linux macos)
+else()
+  set(WEXEN_PLATFORM_SUFFIX linux)
+  set(WEXEN_OTHER_PLATFORM_SUFFIXES win32 macos)
+endif()
+
+# Finding a test's cases means running it; under Wine the first start of a
+# program takes seconds rather than milliseconds.
+if(CMAKE_CROSSCOMPILING)
+  set(WEXEN_DISCOVERY_TIMEOUT 120)
+else()
+  set(WEXEN_DISCOVERY_TIMEOUT 5)
+endif()
+
+# The files of `files` that belong to this platform: those ending in another
+# platform's suffix (name_win32.cc, name_win32_test.cc) are dropped.
+function(wexen_platform_files out_var)
+  set(files ${ARGN})
+  foreach(other IN LISTS WEXEN_OTHER_PLATFORM_SUFFIXES)
+    list(FILTER files EXCLUDE REGEX "_${other}(_test)?\\.cc$")
+  endforeach()
+  set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
 
 # wexen_area(NAME [DEPENDS targets...])
 # Builds the static library wexen_NAME from every *.cc file of the calling
@@ -10,9 +35,7 @@ set(WEXEN_OTHER_PLATFORM_SUFFIXES win32 macos)
 function(wexen_area name)
   cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
-  foreach(other IN LISTS WEXEN_OTHER_PLATFORM_SUFFIXES)
-    list(FILTER sources EXCLUDE REGEX "_${other}\\.cc$")
-  endforeach()
+  wexen_platform_files(sources ${sources})
   # A misspelt or not yet defined area would otherwise link as a plain
   # library name and fail much later, or not at all.
   set(depends ${A_DEPENDS})
@@ -31,12 +54,22 @@ function(wexen_area name)
   target_link_libraries(wexen_${name} PUBLIC wexen_base ${depends})
 endfunction()
 
-# wexen_tests(LIBS targets... [LABELS labels...] [PROPERTIES ...])
+# wexen_tests(LIBS targets... [LABELS labels...] [PROPERTIES ...]
+#             [LINUX_ONLY stems...])
 # Every *_test.cc file of the calling folder becomes one GoogleTest
-# executable whose cases CTest runs one by one.
+# executable whose cases CTest runs one by one. A file ending in another
+# platform's suffix (name_win32_test.cc) is left out, and so are the stems
+# named LINUX_ONLY when building for another system: tests of Linux itself
+# or of Linux programs.
 function(wexen_tests)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS;SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS;SOURCES;PROPERTIES;LINUX_ONLY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  wexen_platform_files(tests ${tests})
+  if(NOT WEXEN_PLATFORM_SUFFIX STREQUAL "linux")
+    foreach(stem IN LISTS T_LINUX_ONLY)
+      list(FILTER tests EXCLUDE REGEX "/${stem}\\.cc$")
+    endforeach()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -49,7 +82,7 @@ function(wexen_tests)
     target_link_libraries(${target} PRIVATE ${T_LIBS} wexen_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${WEXEN_DISCOVERY_TIMEOUT}
       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_PROPERTIES})
   endforeach()
 endfunction()

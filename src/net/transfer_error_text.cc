@@ -1,15 +1,16 @@
 #include "net/transfer_error_text.h"
 
-#include <cstring>
+#include "platform/os_error.h"
 
 namespace wexen::net {
 namespace {
 
-// Appends ": " + the system's text for an OS error, when there is one.
+// Appends ": " + the system's text for an OS error, when there is one (an
+// errno on Linux, a socket error code such as 10061 on Windows).
 std::string with_os_error(std::string text, long os_errno) {
   if (os_errno != 0) {
     text += ": ";
-    text += std::strerror(static_cast<int>(os_errno));
+    text += platform::os_error_message(static_cast<int>(os_errno));
   }
   return text;
 }

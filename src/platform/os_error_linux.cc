@@ -5,11 +5,14 @@
 
 namespace wexen::platform {
 
-std::string os_error_text(int code) {
+std::string os_error_message(int code) {
   char buffer[256];
   // GNU strerror_r may return a static string instead of filling the buffer.
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(code) + ")";
+  return strerror_r(code, buffer, sizeof buffer);
+}
+
+std::string os_error_text(int code) {
+  return os_error_message(code) + " (os error " + std::to_string(code) + ")";
 }
 
 std::string os_error_text(const std::error_code& error) {

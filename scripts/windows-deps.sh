@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Builds the launcher's Windows libraries from Debian's own source packages
+# with the mingw-w64 cross compiler: libzip (over Debian's mingw zlib),
+# libsodium, libcurl with Schannel as its only TLS, and ICU's common library
+# with just the data the URL code reads. Static libraries, so that test
+# programs need no DLLs beside them.
+#
+# The result goes to a cache folder outside the clone, named by the source
+# versions and this script's own hash, and is reused while both are unchanged.
+# Prints that folder on stdout (and nothing else); progress goes to stderr.
+# Runs as root on Debian 12 (it installs the packages it needs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+script_dir=$(pwd)/scripts
+
+host=x86_64-w64-mingw32
+sources=(libzip libsodium curl icu)
+tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev build-essential cmake make
+  xz-utils python3 ca-certificates)
+
+log() { echo "windows-deps: $*" >&2; }
+
+missing=()
+for p in "${tools[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  log "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
+fi
+
+if [[ -n "${WEXEN_WINDOWS_DEPS_CACHE:-}" ]]; then
+  cache_root=$WEXEN_WINDOWS_DEPS_CACHE
+elif [[ -w /var/cache ]]; then
+  cache_root=/var/cache/wexen-windows-deps
+else
+  cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/wexen-windows-deps
+fi
+mkdir -p "$cache_root"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-windows-deps.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The machine's own apt lists carry no source entries. Rather than adding one
+# to /etc/apt and restoring it afterwards, apt reads a private source list
+# and keeps its indexes in the work folder: the machine's apt state is never
+# touched, even when this script is interrupted.
+mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+cat >"$work/apt/sources.list" <<'EOF'
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+EOF
+apt_options=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/none"
+  -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" -o "APT::Get::Only-Source=true" -o "APT::Sandbox::User=root")
+apt-get "${apt_options[@]}" update -qq >/dev/null
+
+# The .dsc names carry the exact versions apt-get source would fetch.
+versions=$(apt-get "${apt_options[@]}" source --print-uris "${sources[@]}" |
+  awk '$2 ~ /\.dsc$/ { sub(/\.dsc$/, "", $2); print $2 }' | sort -u)
+own_hash=$(sha256sum "$script_dir/windows-deps.sh" | cut -c1-12)
+key=$(printf '%s\n' "$versions" "$own_hash" | sha256sum | cut -c1-16)
+prefix=$cache_root/$key
+if [[ -f "$prefix/.complete" ]]; then
+  log "reusing $prefix"
+  echo "$prefix"
+  exit 0
+fi
+log "building into $prefix ($(echo "$versions" | tr '\n' ' '))"
+
+mkdir -p "$work/src"
+(cd "$work/src" && apt-get "${apt_options[@]}" source -qq "${sources[@]}" >/dev/null 2>&1)
+src_of() { find "$work/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n1; }
+
+jobs=$(bash "$script_dir/cpus.sh")
+stage=$prefix.partial
+rm -rf "$stage"
+mkdir -p "$stage"
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+zlib_lib=/usr/$host/lib/libz.a
+toolchain=$(pwd)/cmake/toolchains/mingw-w64.cmake
+
+# Runs one build step with its output kept in a log that is shown only when
+# it fails, so that CI output stays readable.
+step() {
+  local name=$1
+  shift
+  local started=$SECONDS rc=0
+  # A subshell of its own, so that its errexit holds and its folder changes
+  # stay inside.
+  set +e
+  (
+    set -e
+    "$@"
+  ) >"$work/$name.log" 2>&1
+  rc=$?
+  set -e
+  if ((rc != 0)); then
+    log "$name failed:"
+    tail -n 60 "$work/$name.log" >&2
+    exit 1
+  fi
+  log "$name done in $((SECONDS - started)) s"
+}
+
+cmake_build() {
+  local source=$1 build=$2
+  shift 2
+  cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWEXEN_WINDOWS_DEPS="$stage" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF "$@" &&
+    cmake --build "$build" -j"$jobs" && cmake --install "$build"
+}
+
+build_libzip() {
+  cmake_build "$(src_of libzip)" "$work/build-libzip" \
+    -DZLIB_LIBRARY="$zlib_lib" -DZLIB_INCLUDE_DIR=/usr/$host/include \
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+}
+
+build_curl() {
+  # HTTP and HTTPS only, Schannel for TLS, no optional libraries.
+  cmake_build "$(src_of curl)" "$work/build-curl" \
+    -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON \
+    -DZLIB_LIBRARY="$zlib_lib" -DZLIB_INCLUDE_DIR=/usr/$host/include \
+    -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
+    -DPICKY_COMPILER=OFF
+}
+
+build_libsodium() {
+  local source
+  source=$(src_of libsodium)
+  mkdir -p "$work/build-libsodium"
+  cd "$work/build-libsodium"
+  # Minimal: signatures, generic hashing and the codecs, which is all the
+  # update check uses.
+  "$source/configure" --host=$host --prefix="$stage" --disable-shared --enable-static \
+    --enable-minimal --disable-dependency-tracking &&
+    make -j"$jobs" -C src && make -C src install
+}
+
+build_icu() {
+  local source native cross
+  source=$(src_of icu)/source
+  native=$work/build-icu-native
+  cross=$work/build-icu-cross
+  # ICU builds its data with its own tools, so they are built for this
+  # machine first and handed to the cross build.
+  mkdir -p "$native" "$cross"
+  (cd "$native" && env -u CC -u CXX -u AR -u RANLIB "$source/configure" --disable-tests \
+    --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-shared \
+    --enable-static --disable-dependency-tracking && env -u CC -u CXX -u AR -u RANLIB make -j"$jobs")
+  # Only the data the URL code reads: the IDNA mapping and the
+  # normalization forms it builds on. Character properties are compiled into
+  # the common library itself.
+  local full=$source/data/in/icudt72l.dat
+  LD_LIBRARY_PATH=$native/lib "$native/bin/icupkg" -l "$full" | sort >"$work/icu-all.txt"
+  printf '%s\n' uts46.nrm nfkc.nrm nfkc_cf.nrm | sort >"$work/icu-keep.txt"
+  comm -23 "$work/icu-all.txt" "$work/icu-keep.txt" >"$work/icu-remove.txt"
+  LD_LIBRARY_PATH=$native/lib "$native/bin/icupkg" -r "$work/icu-remove.txt" "$full" \
+    "$work/icudt72l.dat"
+  cp "$work/icudt72l.dat" "$full"
+  cd "$cross"
+  "$source/configure" --host=$host --prefix="$stage" --with-cross-build="$native" \
+    --disable-shared --enable-static --with-data-packaging=static --disable-tools --disable-tests \
+    --disable-samples --disable-extras --disable-icuio --disable-layoutex \
+    --disable-dependency-tracking
+  make -j"$jobs" -C stubdata && make -j"$jobs" -C common && make -j"$jobs" -C data &&
+    make -C common install && make -C data install
+}
+
+step libzip build_libzip
+step curl build_curl
+step libsodium build_libsodium
+step icu build_icu
+
+touch "$stage/.complete"
+rm -rf "$prefix"
+mv "$stage" "$prefix"
+# Older builds of this script or of older sources are no longer used.
+find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
+log "done"
+echo "$prefix"

@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include <utility>
+
+#include "install/entry_file.h"
+#include "platform/file_handle_win32.h"
+#include "platform/os_error.h"
+
+namespace wexen {
+namespace {
+
+HANDLE create_new(const std::filesystem::path& path) {
+  // CREATE_NEW: the name is always a new file of our own; an existing name,
+  // a link or junction included, is refused rather than followed.
+  return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+}  // namespace
+
+// Windows keeps no execute bits: whether a file runs is its name's business.
+Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned) {
+  HANDLE handle = create_new(path);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    // An archive may list a name twice: the later entry replaces the file.
+    // A folder is never replaced; a link is removed itself, not its target.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool is_link =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool is_folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (is_folder && !is_link) return fail(platform::os_error_text(ERROR_ACCESS_DENIED));
+    const BOOL removed =
+        is_folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+    if (!removed) return fail(platform::last_os_error_text());
+    handle = create_new(path);
+  }
+  auto fd = platform::descriptor_of(handle);
+  if (!fd) return fail(fd.error());
+  return EntryFile(*fd);
+}
+
+EntryFile::EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+EntryFile::~EntryFile() {
+  if (fd_ >= 0) (void)platform::close_descriptor(fd_);
+}
+
+Status EntryFile::write(std::span<const char> data) { return platform::write_all(fd_, data); }
+
+Status EntryFile::close() { return platform::close_descriptor(std::exchange(fd_, -1)); }
+
+}  // namespace wexen

@@ -1,0 +1,262 @@
+#include "platform/single_instance.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "platform/wide_text_win32.h"
+
+namespace wexen::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLookAttempts = 40;
+constexpr auto kLookInterval = std::chrono::milliseconds(25);
+constexpr auto kHandoverLimit = std::chrono::seconds(10);
+// Arguments and a folder name; anything larger is not a hand-over.
+constexpr std::uint32_t kMaxMessageBytes = 1 << 20;
+constexpr char kAck = '1';
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle = nullptr) {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The current user's security identifier as text ("S-1-5-21-..."), so that
+// two users of one machine each run their own launcher.
+std::wstring user_sid() {
+  HANDLE raw_token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return L"unknown";
+  Handle token(raw_token);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    return L"unknown";
+  }
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return L"unknown";
+  }
+  std::wstring sid(text);
+  LocalFree(text);
+  return sid;
+}
+
+std::wstring key_name(std::string_view app_id) {
+  return wide_from_utf8(app_id) + L".instance." + user_sid();
+}
+
+DWORD remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
+
+// One overlapped read or write of all `size` bytes, given up at the deadline
+// or when `stop` is signalled.
+bool transfer_all(HANDLE pipe, bool write, char* data, DWORD size, Clock::time_point deadline,
+                  HANDLE stop = nullptr) {
+  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event.valid()) return false;
+  DWORD done_total = 0;
+  while (done_total < size) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    ResetEvent(event.get());
+    const BOOL started =
+        write ? WriteFile(pipe, data + done_total, size - done_total, nullptr, &overlapped)
+              : ReadFile(pipe, data + done_total, size - done_total, nullptr, &overlapped);
+    if (!started && GetLastError() != ERROR_IO_PENDING) return false;
+    const HANDLE waits[] = {event.get(), stop};
+    const DWORD woke = WaitForMultipleObjects(stop != nullptr ? 2 : 1, waits, FALSE,
+                                              remaining_ms(deadline));
+    DWORD done = 0;
+    if (woke != WAIT_OBJECT_0) {
+      CancelIoEx(pipe, &overlapped);
+      GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+      return false;
+    }
+    if (!GetOverlappedResult(pipe, &overlapped, &done, FALSE) || done == 0) return false;
+    done_total += done;
+  }
+  return true;
+}
+
+// Wire form: the byte count (4 bytes, little-endian), then the working
+// folder and each argument, each ended by '\0'.
+std::string encode(const Handover& handover) {
+  std::string body = handover.cwd;
+  body.push_back('\0');
+  for (const auto& arg : handover.args) {
+    body += arg;
+    body.push_back('\0');
+  }
+  const auto size = static_cast<std::uint32_t>(body.size());
+  std::string data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+  return data + body;
+}
+
+Handover decode(const std::string& data) {
+  Handover handover;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < data.size()) {
+    std::size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    std::string part = data.substr(start, end - start);
+    if (first) {
+      handover.cwd = std::move(part);
+      first = false;
+    } else {
+      handover.args.push_back(std::move(part));
+    }
+    start = end + 1;
+  }
+  return handover;
+}
+
+HANDLE create_pipe(const std::wstring& name, bool first) {
+  // Only this machine's processes; the default security lets other users
+  // read but not write, so only this user can hand anything over.
+  return CreateNamedPipeW(name.c_str(),
+                          PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
+                              (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                              PIPE_REJECT_REMOTE_CLIENTS,
+                          PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+}
+
+// Reads one hand-over from a connected second start and acknowledges it.
+bool receive_handover(HANDLE pipe, HANDLE stop, Handover& handover) {
+  const auto deadline = Clock::now() + kHandoverLimit;
+  char size_bytes[4];
+  if (!transfer_all(pipe, false, size_bytes, 4, deadline, stop)) return false;
+  std::uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(size_bytes[i])} << (8 * i);
+  if (size > kMaxMessageBytes) return false;
+  std::string body(size, '\0');
+  if (size > 0 && !transfer_all(pipe, false, body.data(), size, deadline, stop)) return false;
+  handover = decode(body);
+  char ack = kAck;
+  return transfer_all(pipe, true, &ack, 1, deadline, stop);
+}
+
+// Waits for a second start to connect; false when `stop` is signalled or
+// the pipe fails.
+bool wait_for_client(HANDLE pipe, HANDLE stop) {
+  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event.valid()) return false;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event.get();
+  if (ConnectNamedPipe(pipe, &overlapped)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_PIPE_CONNECTED) return true;
+  if (error != ERROR_IO_PENDING) return false;
+  const HANDLE waits[] = {event.get(), stop};
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+    CancelIoEx(pipe, &overlapped);
+    DWORD ignored = 0;
+    GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+    return false;
+  }
+  DWORD ignored = 0;
+  return GetOverlappedResult(pipe, &overlapped, &ignored, FALSE);
+}
+
+class ListeningGuard : public InstanceGuard {
+ public:
+  ListeningGuard(HANDLE mutex, HANDLE pipe, std::wstring pipe_name, HandoverHandler on_handover)
+      : mutex_(mutex), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    HANDLE stop = nullptr;
+    // The thread owns its own handle of the stop event, so that it may
+    // outlive the guard.
+    DuplicateHandle(GetCurrentProcess(), stop_.get(), GetCurrentProcess(), &stop, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    std::thread([pipe, stop, pipe_name = std::move(pipe_name),
+                 on_handover = std::move(on_handover)] {
+      Handle owned_stop(stop);
+      Handle current(pipe);
+      while (current.valid() && wait_for_client(current.get(), stop)) {
+        Handover handover;
+        const bool received = receive_handover(current.get(), stop, handover);
+        DisconnectNamedPipe(current.get());
+        if (received) on_handover(std::move(handover));
+        if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) break;
+      }
+    }).detach();
+  }
+  ~ListeningGuard() override { SetEvent(stop_.get()); }
+
+ private:
+  Handle mutex_;
+  Handle stop_;
+};
+
+// Holds the mutex only: the hand-over pipe could not be made.
+class MutexGuard : public InstanceGuard {
+ public:
+  explicit MutexGuard(HANDLE mutex) : mutex_(mutex) {}
+
+ private:
+  Handle mutex_;
+};
+
+// Runs unguarded when the key cannot be set up at all: one launcher too many
+// is better than none.
+class NoGuard : public InstanceGuard {};
+
+// The second start's side: finds the running instance's pipe, sends, waits
+// for its acknowledgement. Every failure just ends the attempt.
+void hand_over(const std::wstring& pipe_name, const Handover& own) {
+  for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kLookInterval);
+    Handle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    if (!pipe.valid()) continue;
+    const auto deadline = Clock::now() + kHandoverLimit;
+    std::string data = encode(own);
+    if (transfer_all(pipe.get(), true, data.data(), static_cast<DWORD>(data.size()), deadline)) {
+      char ack = 0;
+      transfer_all(pipe.get(), false, &ack, 1, deadline);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<InstanceGuard> claim_single_instance(std::string_view app_id, const Handover& own,
+                                                     HandoverHandler on_handover) {
+  const std::wstring key = key_name(app_id);
+  const std::wstring pipe_name = L"\\\\.\\pipe\\" + key;
+  const std::wstring mutex_name = L"Local\\" + key;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+  if (mutex == nullptr) return std::make_unique<NoGuard>();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    hand_over(pipe_name, own);
+    return nullptr;
+  }
+  HANDLE pipe = create_pipe(pipe_name, true);
+  if (pipe == INVALID_HANDLE_VALUE) return std::make_unique<MutexGuard>(mutex);
+  return std::make_unique<ListeningGuard>(mutex, pipe, pipe_name, std::move(on_handover));
+}
+
+}  // namespace wexen::platform
