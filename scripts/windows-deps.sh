@@ -16,7 +16,7 @@ script_dir=$(pwd)/scripts
 host=x86_64-w64-mingw32
 sources=(libzip libsodium curl icu)
 tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev build-essential cmake make
-  xz-utils python3 ca-certificates)
+  autoconf automake libtool xz-utils ca-certificates)
 
 log() { echo "windows-deps: $*" >&2; }
 
@@ -136,6 +136,8 @@ build_curl() {
 build_libsodium() {
   local source
   source=$(src_of libsodium)
+  # Debian's source carries no generated configure script.
+  (cd "$source" && autoreconf -fi)
   mkdir -p "$work/build-libsodium"
   cd "$work/build-libsodium"
   # Minimal: signatures, generic hashing and the codecs, which is all the

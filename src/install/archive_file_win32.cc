@@ -16,9 +16,8 @@ constexpr std::size_t kReadAhead = 256 * 1024;
 }  // namespace
 
 Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
-  const HANDLE handle =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   auto fd = platform::descriptor_of(handle);
   if (!fd) return fail(fd.error());
   return ArchiveFile(*fd);

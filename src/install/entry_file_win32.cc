@@ -30,8 +30,7 @@ Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned)
     const bool is_folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (is_folder && !is_link) return fail(platform::os_error_text(ERROR_ACCESS_DENIED));
-    const BOOL removed =
-        is_folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+    const BOOL removed = is_folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
     if (!removed) return fail(platform::last_os_error_text());
     handle = create_new(path);
   }
@@ -46,8 +45,12 @@ EntryFile::~EntryFile() {
   if (fd_ >= 0) (void)platform::close_descriptor(fd_);
 }
 
-Status EntryFile::write(std::span<const char> data) { return platform::write_all(fd_, data); }
+Status EntryFile::write(std::span<const char> data) {
+  return platform::write_all(fd_, data);
+}
 
-Status EntryFile::close() { return platform::close_descriptor(std::exchange(fd_, -1)); }
+Status EntryFile::close() {
+  return platform::close_descriptor(std::exchange(fd_, -1));
+}
 
 }  // namespace wexen

@@ -5,6 +5,7 @@
 #include "install/launch_path.h"
 #include "install/list_folder.h"
 #include "install/path_segments.h"
+#include "platform/path_text.h"
 
 namespace wexen::install {
 namespace {
@@ -26,7 +27,9 @@ std::optional<std::string> hinted_path(const std::filesystem::path& content,
   const auto normalized = normalize_launch_path(*hint);
   if (!normalized) return std::nullopt;
   std::filesystem::path target = content;
-  for (std::string_view name : split_path(*normalized, "/")) target /= name;
+  for (std::string_view name : split_path(*normalized, "/")) {
+    target /= platform::path_from_utf8(name);
+  }
   std::error_code error;
   if (!std::filesystem::exists(target, error)) return std::nullopt;
   return *normalized;

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <new>
 
@@ -21,7 +21,8 @@ namespace {
 BCRYPT_ALG_HANDLE sha256_algorithm() {
   static const BCRYPT_ALG_HANDLE algorithm = [] {
     BCRYPT_ALG_HANDLE handle = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+    if (!BCRYPT_SUCCESS(
+            BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
       return BCRYPT_ALG_HANDLE{nullptr};
     }
     return handle;
@@ -44,8 +45,8 @@ Sha256Stream::~Sha256Stream() = default;
 void Sha256Stream::update(std::span<const char> bytes) {
   while (!bytes.empty()) {
     const ULONG chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<ULONG>(bytes.size());
-    BCryptHashData(context_->hash,
-                   reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), chunk, 0);
+    BCryptHashData(context_->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), chunk,
+                   0);
     bytes = bytes.subspan(chunk);
   }
 }

@@ -21,7 +21,9 @@ TempFileWriter::~TempFileWriter() {
   if (fd_ >= 0) (void)platform::close_descriptor(fd_);
 }
 
-Status TempFileWriter::write(std::span<const char> bytes) { return platform::write_all(fd_, bytes); }
+Status TempFileWriter::write(std::span<const char> bytes) {
+  return platform::write_all(fd_, bytes);
+}
 
 Status TempFileWriter::close() {
   const int fd = fd_;

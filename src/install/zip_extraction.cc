@@ -16,9 +16,12 @@
 #include "install/disk_space.h"
 #include "install/entry_file.h"
 #include "install/path_segments.h"
+#include "install/windows_names.h"
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
 #include "platform/create_folders.h"
+#include "platform/file_name_rules.h"
+#include "platform/path_text.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -71,9 +74,12 @@ std::string relative_path(std::string name) {
   return name;
 }
 
-// Two names for one file (such as "a/../b" and "b") have the same form here.
+// Two names for one file (such as "a/../b" and "b") have the same form here;
+// where the file system ignores case, so have names that differ only in case.
 std::string normalised(const std::string& relative) {
-  return fs::path(relative).lexically_normal().native();
+  std::string form =
+      platform::utf8_from_path(platform::path_from_utf8(relative).lexically_normal());
+  return platform::file_name_rules().ignores_case ? case_insensitive_key(form) : form;
 }
 
 bool is_symbolic_link(const ZipEntryInfo& info) {
@@ -110,7 +116,12 @@ Result<EntryPlan> plan_entry(const ZipArchive& handle, std::uint64_t index,
     return fail("unsupported Zip archive: Compression method not supported");
   }
   const std::string& name = info.name;
-  if (is_unsafe_entry_name(name)) return fail("Unsafe path in archive: " + name);
+  // On Windows a device name would write to the device, and a trailing dot
+  // or space would write to another name than the one checked.
+  if (is_unsafe_entry_name(name) ||
+      (platform::file_name_rules().windows_names && has_unsafe_windows_name(name))) {
+    return fail("Unsafe path in archive: " + name);
+  }
   const auto segments = split_path(name, "/\\");
   if (!segments.empty() && segments.front() == "__MACOSX") return plan;
   if (name.ends_with('/') || name.ends_with('\\')) {
@@ -304,7 +315,7 @@ class Extraction {
                      std::vector<char>& buffer, fs::path& made_folder) {
     if (plan.kind == EntryKind::verify) return read_through(handle, handle_index, buffer);
     WEXEN_TRY(info, handle.entry(handle_index));
-    const fs::path path = destination_ / relative_path(info->name);
+    const fs::path path = destination_ / platform::path_from_utf8(relative_path(info->name));
     if (plan.kind == EntryKind::folder) return platform::create_folders(path);
     fs::path parent = path.parent_path();
     if (parent != made_folder) {

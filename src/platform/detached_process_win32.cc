@@ -59,9 +59,9 @@ Result<std::filesystem::path> final_path(const std::filesystem::path& path) {
   if (!file.valid()) return fail(last_os_error_text());
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(),
-                                                   static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return fail(last_os_error_text());
     if (length < buffer.size()) {
       buffer.resize(length);

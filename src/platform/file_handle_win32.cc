@@ -20,7 +20,9 @@ Result<int> descriptor_of(HANDLE handle) {
   return fd;
 }
 
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 Status write_all(int fd, std::span<const char> bytes) {
   const HANDLE handle = handle_of(fd);

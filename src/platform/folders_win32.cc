@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/folders.h"
 #include "platform/os_error.h"
@@ -13,8 +13,8 @@ namespace {
 // between the machines of a domain.
 Result<std::filesystem::path> roaming_app_data() {
   wchar_t* folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr,
-                                              &folder);
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
   if (FAILED(result)) {
     CoTaskMemFree(folder);
     return fail(os_error_text(static_cast<int>(HRESULT_CODE(result))));

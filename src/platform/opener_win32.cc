@@ -1,9 +1,9 @@
 #include "platform/opener.h"
 
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -17,8 +17,9 @@ namespace {
 class ComScope {
  public:
   ComScope()
-      : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
-                                                           COINIT_DISABLE_OLE1DDE))) {}
+      : initialized_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
   ~ComScope() {
     if (initialized_) CoUninitialize();
   }
@@ -43,7 +44,9 @@ Status shell_open(const std::wstring& target) {
 
 }  // namespace
 
-Status Opener::open_url(const std::string& url) { return shell_open(wide_from_utf8(url)); }
+Status Opener::open_url(const std::string& url) {
+  return shell_open(wide_from_utf8(url));
+}
 
 Status Opener::reveal(const std::filesystem::path& path) {
   {

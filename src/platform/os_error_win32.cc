@@ -39,6 +39,8 @@ std::string os_error_text(const std::error_code& error) {
   return error.message();
 }
 
-std::string last_os_error_text() { return os_error_text(static_cast<int>(GetLastError())); }
+std::string last_os_error_text() {
+  return os_error_text(static_cast<int>(GetLastError()));
+}
 
 }  // namespace wexen::platform

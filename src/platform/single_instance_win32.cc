@@ -1,7 +1,7 @@
 #include "platform/single_instance.h"
 
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdint>
@@ -84,8 +84,8 @@ bool transfer_all(HANDLE pipe, bool write, char* data, DWORD size, Clock::time_p
               : ReadFile(pipe, data + done_total, size - done_total, nullptr, &overlapped);
     if (!started && GetLastError() != ERROR_IO_PENDING) return false;
     const HANDLE waits[] = {event.get(), stop};
-    const DWORD woke = WaitForMultipleObjects(stop != nullptr ? 2 : 1, waits, FALSE,
-                                              remaining_ms(deadline));
+    const DWORD woke =
+        WaitForMultipleObjects(stop != nullptr ? 2 : 1, waits, FALSE, remaining_ms(deadline));
     DWORD done = 0;
     if (woke != WAIT_OBJECT_0) {
       CancelIoEx(pipe, &overlapped);
@@ -135,12 +135,11 @@ Handover decode(const std::string& data) {
 HANDLE create_pipe(const std::wstring& name, bool first) {
   // Only this machine's processes; the default security lets other users
   // read but not write, so only this user can hand anything over.
-  return CreateNamedPipeW(name.c_str(),
-                          PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
-                              (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-                              PIPE_REJECT_REMOTE_CLIENTS,
-                          PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+  return CreateNamedPipeW(
+      name.c_str(),
+      PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+      PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
 }
 
 // Reads one hand-over from a connected second start and acknowledges it.
@@ -149,7 +148,8 @@ bool receive_handover(HANDLE pipe, HANDLE stop, Handover& handover) {
   char size_bytes[4];
   if (!transfer_all(pipe, false, size_bytes, 4, deadline, stop)) return false;
   std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(size_bytes[i])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    size |= std::uint32_t{static_cast<unsigned char>(size_bytes[i])} << (8 * i);
   if (size > kMaxMessageBytes) return false;
   std::string body(size, '\0');
   if (size > 0 && !transfer_all(pipe, false, body.data(), size, deadline, stop)) return false;

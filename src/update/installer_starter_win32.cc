@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -44,12 +44,12 @@ Status DetachedInstallerStarter::start(const InstallerCommand& command) {
   const std::wstring program = program_to_start(command.program, search_path_);
   const std::wstring parameters =
       platform::wide_from_utf8(platform::windows_command_line(command.arguments));
-  const bool com = SUCCEEDED(
-      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  const bool com =
+      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   SetLastError(0);
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      nullptr, L"open", program.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
-      nullptr, SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", program.c_str(),
+                    parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOWNORMAL));
   const DWORD error = GetLastError();
   if (com) CoUninitialize();
   if (result > 32) return {};
