@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the core and its Win32 platform layer for 64-bit Windows with
+# Debian's mingw-w64 cross compiler into build-windows/, and runs their tests
+# under Wine; CTest's summary line closes the output. Extra arguments go to
+# ctest. Runs as root on Debian 12 (it installs the packages it needs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
+  cmake make)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "test-windows: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq -o DPkg::Lock::Timeout=600
+  apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
+    >/dev/null
+fi
+
+deps=$(bash scripts/windows-deps.sh)
+jobs=$(bash scripts/cpus.sh)
+build=build-windows
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DWEXEN_WINDOWS_DEPS="$deps" \
+  "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# One Wine server for the whole run, in the build's own prefix, so that each
+# test program starts in a fraction of a second; it is ended however the
+# run ends.
+export WINEPREFIX=$PWD/$build/wine-prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# The first start fills the prefix; doing it once here keeps parallel tests
+# from each trying to.
+"$build/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

@@ -1,0 +1,35 @@
+#include <windows.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace wexen::test {
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("wexen-test-" + std::to_string(random()));
+    // CreateDirectoryW fails when the name exists: the folder is ours alone.
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave read-only files behind; Windows refuses to delete those.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace wexen::test
