@@ -54,9 +54,7 @@ target_include_directories(wexen_dep_json SYSTEM INTERFACE ${json_headers})
 # GoogleTest from the googletest package's sources.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gmock ALIAS gmock)
-add_library(GTest::gtest_main ALIAS gtest_main)
+# (Its own CMake files name the GTest:: targets already.)
 
 # Test programs run under Wine in a prefix of this build's own, with its
 # debug chatter off and without the prompts to install Wine's Mono and Gecko.

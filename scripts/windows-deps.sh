@@ -173,8 +173,13 @@ build_icu() {
     --disable-shared --enable-static --with-data-packaging=static --disable-tools --disable-tests \
     --disable-samples --disable-extras --disable-icuio --disable-layoutex \
     --disable-dependency-tracking
+  # Only the common library and its data, not the whole tree (i18n, io):
+  # the folders the top-level make would create come first.
+  mkdir -p lib bin data/out/tmp
   make -j"$jobs" -C stubdata && make -j"$jobs" -C common && make -j"$jobs" -C data &&
     make -C common install && make -C data install
+  # The static data library lands in bin/ without the lib prefix.
+  mv "$stage/bin/sicudt.a" "$stage/lib/libsicudt.a"
 }
 
 step libzip build_libzip

@@ -1,6 +1,7 @@
-#include <knownfolders.h>
-#include <shlobj.h>
+// windows.h before every other Windows header.
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "platform/folders.h"
 #include "platform/os_error.h"

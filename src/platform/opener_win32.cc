@@ -1,9 +1,11 @@
 #include "platform/opener.h"
 
+// windows.h before every other Windows header.
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include "platform/os_error.h"
 #include "platform/path_text.h"

@@ -1,7 +1,9 @@
 #include "platform/single_instance.h"
 
-#include <sddl.h>
+// windows.h before every other Windows header.
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdint>

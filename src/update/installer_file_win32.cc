@@ -1,5 +1,7 @@
-#include <bcrypt.h>
+// windows.h before every other Windows header.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <string>
 #include <system_error>

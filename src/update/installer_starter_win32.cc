@@ -1,6 +1,8 @@
+// windows.h before every other Windows header.
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <vector>
 

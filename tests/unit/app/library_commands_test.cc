@@ -8,6 +8,7 @@
 
 #include "install/job_registry.h"
 #include "support/app/command_world.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace wexen::app {
@@ -101,16 +102,16 @@ TEST_F(LibraryCommandsTest, InstalledGamesOfAnEmptyLibrary) {
 // Members in the page's order; the store address follows WEXEN_STORE_URL as
 // it is at the moment of each call.
 TEST_F(LibraryCommandsTest, DesktopInfo) {
-  unsetenv("WEXEN_STORE_URL");
+  test::unset_env("WEXEN_STORE_URL");
   const ordered_json info = *world_.call("desktop_info");
   EXPECT_EQ(info.dump(), R"({"appVersion":"0.1.0","os":"linux","arch":"x86_64","platform":"linux",)"
                          R"("storeUrl":"https://store.wexen.example/library/"})");
 
-  setenv("WEXEN_STORE_URL", "http://localhost:5173/library/", 1);
+  test::set_env("WEXEN_STORE_URL", "http://localhost:5173/library/");
   EXPECT_EQ((*world_.call("desktop_info"))["storeUrl"], "http://localhost:5173/library/");
-  setenv("WEXEN_STORE_URL", "not a url", 1);
+  test::set_env("WEXEN_STORE_URL", "not a url");
   EXPECT_EQ((*world_.call("desktop_info"))["storeUrl"], "https://store.wexen.example/library/");
-  unsetenv("WEXEN_STORE_URL");
+  test::unset_env("WEXEN_STORE_URL");
   EXPECT_EQ((*world_.call("desktop_info"))["storeUrl"], "https://store.wexen.example/library/");
 }
 

@@ -16,6 +16,7 @@
 #include "library/library_file_io.h"
 #include "library/library_reader.h"
 #include "library/library_records.h"
+#include "support/environment.h"
 #include "support/library/sample_games.h"
 #include "support/temp_dir.h"
 
@@ -124,12 +125,12 @@ TEST(LoadLibrary, ResolvesTheApplicationDataFolder) {
   test::TempDir temp;
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  test::set_env("XDG_DATA_HOME", temp.path().string());
   auto shared = load_library("example.wexen.store");
   if (old)
-    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    test::set_env("XDG_DATA_HOME", saved.c_str());
   else
-    unsetenv("XDG_DATA_HOME");
+    test::unset_env("XDG_DATA_HOME");
   ASSERT_TRUE(shared.has_value()) << shared.error();
   EXPECT_EQ((*shared)->data_dir, temp / "example.wexen.store");
   EXPECT_TRUE(std::filesystem::is_directory(temp / "example.wexen.store"));

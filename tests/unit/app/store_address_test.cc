@@ -1,4 +1,5 @@
 #include "app/store_address.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -107,22 +108,22 @@ class StoreUrlVariable : public testing::Test {
   }
   void TearDown() override {
     if (saved_) {
-      setenv(kStoreUrlVariable, saved_->c_str(), 1);
+      test::set_env(kStoreUrlVariable, saved_->c_str());
     } else {
-      unsetenv(kStoreUrlVariable);
+      test::unset_env(kStoreUrlVariable);
     }
   }
   std::optional<std::string> saved_;
 };
 
 TEST_F(StoreUrlVariable, IsReadAfreshEachCall) {
-  unsetenv(kStoreUrlVariable);
+  test::unset_env(kStoreUrlVariable);
   EXPECT_EQ(resolve_store_url(), kDefault);
   EXPECT_FALSE(allow_local());
-  setenv(kStoreUrlVariable, "http://localhost:5173/", 1);
+  test::set_env(kStoreUrlVariable, "http://localhost:5173/");
   EXPECT_EQ(resolve_store_url(), "http://localhost:5173/");
   EXPECT_TRUE(allow_local());
-  setenv(kStoreUrlVariable, "", 1);
+  test::set_env(kStoreUrlVariable, "");
   EXPECT_EQ(resolve_store_url(), kDefault);
   EXPECT_FALSE(allow_local());
 }

@@ -16,10 +16,12 @@
 
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
+#include "platform/os_error.h"
 #include "support/app/immutable_attribute.h"
 #include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
+#include "support/os_codes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 #include "url/url.h"
@@ -574,7 +576,7 @@ TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
 TEST_P(VerifyExtract, MissingDownloadFailsWithTheSystemText) {
   const auto result = install(request());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(result.error(), platform::os_error_text(test::os_codes().missing_file));
   EXPECT_FALSE(fs::exists(staging()));
 }
 
@@ -786,6 +788,7 @@ TEST_P(VerifyExtract, FirstFailureInArchiveOrderDecides) {
 }
 
 TEST_P(VerifyExtract, UnixExecuteBitsAreKeptAndNothingElse) {
+  if (!test::keeps_unix_modes()) GTEST_SKIP() << "this system keeps no Unix modes";
   build(with_python({{"game.x86_64", "ELF", false, 0100755},
                      {"setuid-tool", "ELF", false, 0104755},
                      {"owner-only", "sh", false, 0100700},
@@ -797,7 +800,7 @@ TEST_P(VerifyExtract, UnixExecuteBitsAreKeptAndNothingElse) {
   ASSERT_TRUE(result.has_value()) << result.error();
   const auto mode = [&](const char* name) {
     struct stat status {};
-    stat((install_dir() / name).c_str(), &status);
+    stat((install_dir() / name).string().c_str(), &status);
     return status.st_mode & 07777;
   };
   EXPECT_EQ(mode("game.x86_64"), 0755u & ~mask);
@@ -807,13 +810,14 @@ TEST_P(VerifyExtract, UnixExecuteBitsAreKeptAndNothingElse) {
 }
 
 TEST_P(VerifyExtract, ExecuteBitsFromInfoZip) {
+  if (!test::keeps_unix_modes()) GTEST_SKIP() << "this system keeps no Unix modes";
   build(with_zip({{"game.exe", "MZ", 0644}, {"start.sh", "#!/bin/sh", 0755}}));
   const auto result = install(request());
   ASSERT_TRUE(result.has_value()) << result.error();
   struct stat status {};
-  ASSERT_EQ(stat((install_dir() / "start.sh").c_str(), &status), 0);
+  ASSERT_EQ(stat((install_dir() / "start.sh").string().c_str(), &status), 0);
   EXPECT_NE(status.st_mode & S_IXUSR, 0u);
-  ASSERT_EQ(stat((install_dir() / "game.exe").c_str(), &status), 0);
+  ASSERT_EQ(stat((install_dir() / "game.exe").string().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0111, 0u);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
+#include "support/environment.h"
 
 namespace wexen::platform {
 namespace {
@@ -23,15 +24,15 @@ class ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
-      setenv(name, value, 1);
+      test::set_env(name, value);
     else
-      unsetenv(name);
+      test::unset_env(name);
   }
   ~ScopedEnv() {
     if (old_)
-      setenv(name_, old_->c_str(), 1);
+      test::set_env(name_, old_->c_str());
     else
-      unsetenv(name_);
+      test::unset_env(name_);
   }
 
  private:
