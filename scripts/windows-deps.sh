@@ -115,7 +115,9 @@ cmake_build() {
 }
 
 build_libzip() {
-  cmake_build "$(src_of libzip)" "$work/build-libzip" \
+  # 64-bit file offsets: libzip seeks with fseeko, whose offset is 32 bits
+  # on Windows otherwise, and games are larger than 2 GiB.
+  cmake_build "$(src_of libzip)" "$work/build-libzip" -DCMAKE_C_FLAGS=-D_FILE_OFFSET_BITS=64 \
     -DZLIB_LIBRARY="$zlib_lib" -DZLIB_INCLUDE_DIR=/usr/$host/include \
     -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
     -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \

@@ -5,6 +5,7 @@
 #include "library/game_paths.h"
 #include "library/library_records.h"
 #include "platform/detached_process.h"
+#include "platform/path_text.h"
 
 namespace wexen::app::handlers {
 namespace {
@@ -38,7 +39,7 @@ Answer launch_game(const AppServices& app, const CommandArgs& args) {
   if (!launch) return fail("Invalid launch path");
 
   std::filesystem::path program_path = *folder;
-  for (const auto& piece : std::filesystem::path(*launch)) program_path /= piece;
+  for (const auto& piece : platform::path_from_utf8(*launch)) program_path /= piece;
   auto program = platform::final_path(program_path);
   if (!program) return fail(kMissing);
 

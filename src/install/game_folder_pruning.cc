@@ -1,4 +1,5 @@
 #include "install/game_folder_pruning.h"
+#include "platform/path_text.h"
 
 #include <system_error>
 #include <vector>
@@ -13,7 +14,7 @@ void prune_game_folder(const std::filesystem::path& game_folder, std::string_vie
   std::vector<fs::path> doomed;
   for (fs::directory_iterator it(game_folder, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->path().filename().string() != keep) doomed.push_back(it->path());
+    if (platform::utf8_from_path(it->path().filename()) != keep) doomed.push_back(it->path());
   }
   // A link to a folder is removed as the link itself, never followed.
   for (const fs::path& path : doomed) (void)platform::remove_tree(path);

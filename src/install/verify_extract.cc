@@ -12,6 +12,7 @@
 #include "platform/file_tree.h"
 #include "platform/make_executable.h"
 #include "platform/os_error.h"
+#include "platform/path_text.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -120,7 +121,7 @@ Cancellable<library::InstalledGame> verify_and_extract(
       .slug = request.slug,
       .title = request.title,
       .version = request.version,
-      .install_dir = install_dir.string(),
+      .install_dir = platform::utf8_from_path(install_dir),
       .launch = *launch,
       .size_on_disk = *size,
       .installed_at = platform::now_secs(),

@@ -8,6 +8,7 @@
 #include "library/save_library.h"
 #include "library/validate_id.h"
 #include "platform/clock.h"
+#include "platform/path_text.h"
 #include "text/utf8.h"
 
 namespace wexen::library {
@@ -31,7 +32,7 @@ std::vector<InstalledGame> list_installed(Library& library) {
     const auto status = std::filesystem::status(*folder, error);
     if (error || !std::filesystem::exists(status)) continue;
     InstalledGame copy = record;
-    copy.install_dir = text::utf8_with_replacement(folder->string());
+    copy.install_dir = text::utf8_with_replacement(platform::utf8_from_path(*folder));
     listed.push_back(std::move(copy));
   }
   return listed;

@@ -29,10 +29,53 @@ std::string os_error_text(int code) {
   return os_error_message(code) + " (os error " + std::to_string(code) + ")";
 }
 
+namespace {
+
+// std::filesystem reports most failures on Windows as the C runtime's errno
+// values; the player sees the Windows error they stand for.
+int windows_code_of_errno(int value) {
+  switch (value) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOTDIR:
+      return ERROR_DIRECTORY;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EMFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 std::string os_error_text(const std::error_code& error) {
   if (error.category() == std::system_category()) return os_error_text(error.value());
-  // The C runtime's errno values have no Windows code of their own.
   if (error.category() == std::generic_category()) {
+    if (const int code = windows_code_of_errno(error.value()); code != 0) {
+      return os_error_text(code);
+    }
     return std::string(std::strerror(error.value())) + " (os error " +
            std::to_string(error.value()) + ")";
   }

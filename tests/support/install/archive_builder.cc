@@ -1,12 +1,28 @@
 #include "support/install/archive_builder.h"
 
 #include <fstream>
+#include <map>
+#include <mutex>
 
 // Laying out files and patching bytes; making archives is the platform
 // file's part (archive_builder_<platform>.cc).
 namespace wexen::test::install {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex links_mutex;
+std::map<fs::path, std::string> links;
+
+}  // namespace
+
+std::optional<std::string> remembered_link(const fs::path& path) {
+  const std::lock_guard lock(links_mutex);
+  const auto found = links.find(path);
+  if (found == links.end()) return std::nullopt;
+  return found->second;
+}
 
 void write_file(const fs::path& file, const std::string& data) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -22,7 +38,14 @@ void write_tree(const fs::path& root, const std::vector<TreeItem>& items) {
     }
     fs::create_directories(path.parent_path());
     if (item.link) {
-      fs::create_symlink(*item.link, path);
+      std::error_code error;
+      fs::create_symlink(*item.link, path, error);
+      if (error) {
+        // A placeholder keeps the name in folder listings.
+        write_file(path, "");
+        const std::lock_guard lock(links_mutex);
+        links[path] = *item.link;
+      }
       continue;
     }
     write_file(path, item.data);

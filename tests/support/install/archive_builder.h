@@ -16,8 +16,12 @@ struct TreeItem {
   std::optional<std::string> link = std::nullopt;  // makes a symbolic link with this target
 };
 
-// Writes `items` under `root`.
+// Writes `items` under `root`. On a system that makes no symbolic links
+// (Wine) a link item is only remembered, for info_zip to store as a link.
 void write_tree(const std::filesystem::path& root, const std::vector<TreeItem>& items);
+
+// The target of a link item that write_tree could only remember.
+std::optional<std::string> remembered_link(const std::filesystem::path& path);
 
 // Runs Info-ZIP `zip` in `root` as `zip -q <options...> <archive> <members...>`
 // and fails the test when it does not succeed.

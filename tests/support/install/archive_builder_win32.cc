@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+
+// windows.h before every other Windows header.
+#include <windows.h>
+
+#include <winioctl.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -61,6 +66,10 @@ class Writer {
     }
   }
 
+  // Entries added after this are encrypted with the traditional PKWARE
+  // cipher, as Info-ZIP's -e -P does.
+  void encrypt_with(std::string password) { password_ = std::move(password); }
+
   void add(const std::string& name, const std::string& data, bool deflate,
            std::optional<unsigned> unix_mode) {
     if (archive_ == nullptr) return;
@@ -79,11 +88,16 @@ class Writer {
     zip_file_set_mtime(archive_, at, 1704067200, 0);
     zip_file_set_external_attributes(archive_, at, 0, ZIP_OPSYS_UNIX,
                                      unix_mode ? (*unix_mode << 16) : 0);
+    if (password_ && !name.ends_with('/') &&
+        zip_file_set_encryption(archive_, at, ZIP_EM_TRAD_PKWARE, password_->c_str()) != 0) {
+      ADD_FAILURE() << "zip_file_set_encryption: " << zip_strerror(archive_);
+    }
   }
 
  private:
   zip_t* archive_ = nullptr;
   std::list<std::string> data_;
+  std::optional<std::string> password_;
 };
 
 // The archive path of `path` below `root`, with "/" between names.
@@ -92,14 +106,20 @@ std::string member_name(const fs::path& root, const fs::path& path) {
 }
 
 void add_member(Writer& writer, const fs::path& root, const fs::path& path, bool deflate,
-                bool recurse) {
+                bool recurse, bool links) {
+  // Info-ZIP's -y: a link is stored as a link entry holding its target.
+  if (auto target = remembered_link(path); target && links) {
+    writer.add(member_name(root, path), *target, false, 0120777);
+    return;
+  }
   if (fs::is_directory(path)) {
-    writer.add(member_name(root, path) + "/", "", false, 040755);
+    // "." stands for the folder's content, as Info-ZIP reads it.
+    if (path != root) writer.add(member_name(root, path) + "/", "", false, 040755);
     if (!recurse) return;
     std::vector<fs::path> children;
     for (const auto& entry : fs::directory_iterator(path)) children.push_back(entry.path());
     std::sort(children.begin(), children.end());
-    for (const auto& child : children) add_member(writer, root, child, deflate, recurse);
+    for (const auto& child : children) add_member(writer, root, child, deflate, recurse, links);
     return;
   }
   writer.add(member_name(root, path), read_all(path), deflate, 0100644);
@@ -140,15 +160,49 @@ void rewrite_with_zip64_directory(const fs::path& archive, std::uint64_t shift) 
   }
   const std::uint64_t directory_at = shift + offset;
   const std::uint64_t record_at = directory_at + directory.size();
-  fs::resize_file(archive, offset);
-  std::fstream out(archive, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(static_cast<std::streamoff>(shift));
-  out << data.substr(0, offset) << directory;
-  out << le(0x06064b50, 4) << le(44, 8) << le(45, 2) << le(45, 2) << le(0, 4) << le(0, 4)
-      << le(count, 8) << le(count, 8) << le(directory.size(), 8) << le(directory_at, 8);
-  out << le(0x07064b50, 4) << le(0, 4) << le(record_at, 8) << le(1, 4);
-  out << le(0x06054b50, 4) << le(0, 2) << le(0, 2) << le(count, 2) << le(count, 2)
-      << le(directory.size(), 4) << le(0xFFFFFFFF, 4) << le(0, 2);
+  std::string tail_bytes = data.substr(0, offset) + directory;
+  tail_bytes += le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+                le(count, 8) + le(count, 8) + le(directory.size(), 8) + le(directory_at, 8);
+  tail_bytes += le(0x07064b50, 4) + le(0, 4) + le(record_at, 8) + le(1, 4);
+  tail_bytes += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(count, 2) + le(count, 2) +
+                le(directory.size(), 4) + le(0xFFFFFFFF, 4) + le(0, 2);
+  // The system's own calls: the C runtime's streams seek with 32-bit
+  // offsets. The file is made sparse so that the gap takes no disk.
+  const HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD ignored = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  position.QuadPart = static_cast<LONGLONG>(shift);
+  SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+  DWORD written = 0;
+  const BOOL ok =
+      WriteFile(file, tail_bytes.data(), static_cast<DWORD>(tail_bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_TRUE(ok && written == tail_bytes.size());
+}
+
+// Marks every file entry as compressed with `method` in both its headers,
+// for methods this libzip cannot write: the reader refuses such an entry
+// before reading its data.
+void set_method(const fs::path& archive, std::uint64_t method) {
+  std::string data = read_all(archive);
+  const std::size_t end = data.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  std::size_t at = get(data, end + 16, 4);
+  for (std::uint64_t i = 0, count = get(data, end + 10, 2); i < count; ++i) {
+    const std::size_t name_length = get(data, at + 28, 2);
+    if (data[at + 46 + name_length - 1] != '/') {
+      put(data, at + 10, method, 2);
+      put(data, get(data, at + 42, 4) + 8, method, 2);
+    }
+    at += 46 + name_length + get(data, at + 30, 2) + get(data, at + 32, 2);
+  }
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << data;
 }
 
 }  // namespace
@@ -162,15 +216,29 @@ void move_offsets_to_zip64_fields(const fs::path& archive) {
 }
 
 // Info-ZIP's options as the tests use them: "-r" recurses into folders, "-0"
-// stores instead of deflating.
+// stores instead of deflating, "-y" stores links as links, "-e -P <word>"
+// encrypts, "-Z bzip2" marks entries as bzip2, "-fz" puts offsets in zip64
+// fields.
 void info_zip(const fs::path& root, const fs::path& archive,
               const std::vector<std::string>& options, const std::vector<std::string>& members) {
-  const bool recurse = std::find(options.begin(), options.end(), "-r") != options.end();
-  const bool store = std::find(options.begin(), options.end(), "-0") != options.end();
-  Writer writer(archive);
-  for (const auto& member : members) {
-    add_member(writer, root, root / platform::path_from_utf8(member), !store, recurse);
+  const auto has = [&](const char* option) {
+    return std::find(options.begin(), options.end(), option) != options.end();
+  };
+  const auto value_of = [&](const char* option) -> std::optional<std::string> {
+    const auto found = std::find(options.begin(), options.end(), option);
+    if (found == options.end() || found + 1 == options.end()) return std::nullopt;
+    return *(found + 1);
+  };
+  {
+    Writer writer(archive);
+    if (has("-e")) writer.encrypt_with(value_of("-P").value_or(""));
+    for (const auto& member : members) {
+      const fs::path path = (root / platform::path_from_utf8(member)).lexically_normal();
+      add_member(writer, root.lexically_normal(), path, !has("-0"), has("-r"), has("-y"));
+    }
   }
+  if (value_of("-Z") == "bzip2") set_method(archive, 12);
+  if (has("-fz")) rewrite_with_zip64_directory(archive, 0);
 }
 
 void python_zip(const fs::path& archive, const std::vector<RawEntry>& entries,

@@ -9,6 +9,7 @@
 #include "install/job_registry.h"
 #include "support/app/command_world.h"
 #include "support/environment.h"
+#include "support/os_codes.h"
 #include "support/temp_dir.h"
 
 namespace wexen::app {
@@ -104,8 +105,11 @@ TEST_F(LibraryCommandsTest, InstalledGamesOfAnEmptyLibrary) {
 TEST_F(LibraryCommandsTest, DesktopInfo) {
   test::unset_env("WEXEN_STORE_URL");
   const ordered_json info = *world_.call("desktop_info");
-  EXPECT_EQ(info.dump(), R"({"appVersion":"0.1.0","os":"linux","arch":"x86_64","platform":"linux",)"
-                         R"("storeUrl":"https://store.wexen.example/library/"})");
+  const std::string os = test::expected_facts().os;
+  EXPECT_EQ(info.dump(), R"({"appVersion":"0.1.0","os":")" + os +
+                             R"(","arch":"x86_64","platform":")" + os +
+                             R"(",)"
+                             R"("storeUrl":"https://store.wexen.example/library/"})");
 
   test::set_env("WEXEN_STORE_URL", "http://localhost:5173/library/");
   EXPECT_EQ((*world_.call("desktop_info"))["storeUrl"], "http://localhost:5173/library/");

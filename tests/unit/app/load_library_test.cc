@@ -16,8 +16,10 @@
 #include "library/library_file_io.h"
 #include "library/library_reader.h"
 #include "library/library_records.h"
+#include "platform/os_error.h"
 #include "support/environment.h"
 #include "support/library/sample_games.h"
+#include "support/os_codes.h"
 #include "support/temp_dir.h"
 
 namespace wexen::app {
@@ -115,13 +117,14 @@ TEST(LoadLibrary, FolderBlockedByAFileGivesTheOsError) {
   write_text(temp / "blocked", "x");
   auto direct = load_library_at(temp / "blocked");
   ASSERT_FALSE(direct.has_value());
-  EXPECT_EQ(direct.error(), "File exists (os error 17)");
+  EXPECT_EQ(direct.error(), platform::os_error_text(test::os_codes().exists));
   auto below = load_library_at(temp / "blocked" / "app");
   ASSERT_FALSE(below.has_value());
-  EXPECT_EQ(below.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(below.error(), platform::os_error_text(test::os_codes().below_a_file));
 }
 
 TEST(LoadLibrary, ResolvesTheApplicationDataFolder) {
+  if (!test::names_are_bytes()) GTEST_SKIP() << "the data folder follows XDG_DATA_HOME on Linux only";
   test::TempDir temp;
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";

@@ -16,6 +16,7 @@
 
 #include "install/zip_local_headers.h"
 #include "install/zip_reader.h"
+#include "platform/file_name_rules.h"
 #include "platform/os_error.h"
 #include "support/app/immutable_attribute.h"
 #include "support/deep_tree.h"
@@ -67,7 +68,7 @@ std::set<std::string> tree_of(const fs::path& root) {
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(root, error);
        it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string relative = it->path().lexically_relative(root).string();
+    const std::string relative = it->path().lexically_relative(root).generic_string();
     paths.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
   }
   return paths;
@@ -204,10 +205,14 @@ std::vector<ExtractionCase> extraction_cases() {
        .builder = with_zip({{"bin/game.exe", "MZ"}, {"other.exe", "MZ"}}),
        .hint = "missing.exe",
        .launch = "other.exe"},
+      // Windows resolves the ".." before the file system sees the name, so
+      // only Linux makes the folder "a" on the way.
       {.name = "a name that climbs back down is accepted",
        .builder = with_python({{"game.exe", "MZ"}, {"a/../b.txt", "b"}}),
        .launch = "game.exe",
-       .files = {"a/", "b.txt", "game.exe"}},
+       .files = platform::file_name_rules().windows_names
+                    ? std::set<std::string>{"b.txt", "game.exe"}
+                    : std::set<std::string>{"a/", "b.txt", "game.exe"}},
       {.name = "backslashes separate folders",
        .builder = with_python({{"bin\\game.exe", "MZ", true}}),
        .launch = "bin/game.exe",

@@ -8,7 +8,9 @@
 #include "library/library_reader.h"
 #include "library/library_records.h"
 #include "platform/clock.h"
+#include "platform/os_error.h"
 #include "support/library/sample_games.h"
+#include "support/os_codes.h"
 #include "support/temp_dir.h"
 
 namespace wexen::library {
@@ -61,6 +63,7 @@ TEST_F(LibraryRecords, ListSkipsMissingFoldersAndReportsTheComputedPath) {
 }
 
 TEST(ListInstalled, PathThatIsNotUtf8IsReportedWithReplacementCharacters) {
+  if (!test::names_are_bytes()) GTEST_SKIP() << "file names here are always Unicode";
   test::TempDir temp;
   auto records = std::make_shared<library::Library>(temp / "j\xE9r\xF4me");
   records->games["g"] = test::sample_game("g");
@@ -114,7 +117,7 @@ TEST_F(LibraryRecords, ForgetGameRemovesSavesAndRunsTheFollowUpUnderTheLock) {
 // file keeps its last complete content.
 TEST_F(LibraryRecords, FailedSaveKeepsTheChangeInMemory) {
   block_saves();
-  const std::string message = "Is a directory (os error 21)";
+  const std::string message = platform::os_error_text(test::os_codes().is_folder);
   EXPECT_EQ(library::record_install(*library_, test::sample_game("new")).error(), message);
   EXPECT_TRUE(library_->games.contains("new"));
   EXPECT_EQ(library::mark_played(*library_, "new").error(), message);

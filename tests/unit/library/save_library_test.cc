@@ -10,7 +10,9 @@
 #include "library/library_reader.h"
 #include "library/library_writer.h"
 #include "library/save_library.h"
+#include "platform/os_error.h"
 #include "support/library/sample_games.h"
+#include "support/os_codes.h"
 #include "support/temp_dir.h"
 
 namespace wexen::library {
@@ -82,7 +84,7 @@ TEST(SaveLibrary, FailedRenameKeepsOldFileAndTemporaryFile) {
   const library::LibraryMap games = {{"g", test::sample_game("g")}};
   const Status saved = library::save_library(temp.path(), games);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(saved.error(), platform::os_error_text(test::os_codes().is_folder));
   EXPECT_TRUE(std::filesystem::exists(temp / "library.json" / "inside"));
   EXPECT_EQ(library::read_whole_file(temp / "library.json.tmp"), library::library_text(games));
 }
@@ -92,10 +94,11 @@ TEST(SaveLibrary, UnwritableFolderGivesTheOsError) {
   std::ofstream(temp / "file") << "x";
   const Status saved = library::save_library(temp / "file", {});
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "File exists (os error 17)");
+  EXPECT_EQ(saved.error(), platform::os_error_text(test::os_codes().exists));
   std::filesystem::create_directory(temp / "dir");
   std::filesystem::create_directory(temp / "dir" / "library.json.tmp");
-  EXPECT_EQ(library::save_library(temp / "dir", {}).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(library::save_library(temp / "dir", {}).error(),
+            platform::os_error_text(test::os_codes().is_folder));
 }
 
 }  // namespace

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "support/os_codes.h"
+
 namespace wexen::update {
 namespace {
 
 const std::vector<std::string> kLinuxKeys = {"linux-x86_64-deb", "linux-x86_64"};
 
 TEST(UpdatePlatformKeys, PackageKindFirstThenGeneric) {
-  EXPECT_EQ(update_platform_keys(platform::platform_facts()), kLinuxKeys);
+  const std::string os = test::expected_facts().os;
+  EXPECT_EQ(update_platform_keys(platform::platform_facts()),
+            (std::vector<std::string>{os + "-x86_64-" + test::expected_facts().package_kind,
+                                      os + "-x86_64"}));
   const platform::PlatformFacts windows{
       .os = "windows", .arch = "x86_64", .platform = "windows", .package_kind = "msi"};
   EXPECT_EQ(update_platform_keys(windows),

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
 #include "support/environment.h"
@@ -58,13 +57,6 @@ TEST(AppDataDir, XdgDataHomeThenHomeFallback) {
     ASSERT_TRUE(dir.has_value());
     EXPECT_EQ(dir->string(), c.expected) << (c.xdg ? c.xdg : "(unset)");
   }
-}
-
-TEST(NowSecs, IsCurrentWallClock) {
-  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
-  const auto now = now_secs();
-  EXPECT_GE(now, before);
-  EXPECT_LE(now, before + 2);
 }
 
 }  // namespace

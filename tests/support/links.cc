@@ -1,0 +1,16 @@
+#include "support/links.h"
+
+namespace wexen::test {
+
+bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link,
+                  bool folder) {
+  std::error_code error;
+  if (folder) {
+    std::filesystem::create_directory_symlink(target, link, error);
+  } else {
+    std::filesystem::create_symlink(target, link, error);
+  }
+  return !error;
+}
+
+}  // namespace wexen::test

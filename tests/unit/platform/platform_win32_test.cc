@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+// windows.h before every other Windows header.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/create_folders.h"
+#include "platform/detached_process.h"
+#include "platform/folders.h"
+#include "platform/os_error.h"
+#include "platform/path_text.h"
+#include "platform/single_instance.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace wexen::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder an environment variable names, as Windows sets it for the user.
+fs::path folder_from_env(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value != nullptr ? fs::path(value) : fs::path();
+}
+
+TEST(OsErrorText, SystemMessageThenCode) {
+  for (const int code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}) {
+    const std::string message = os_error_message(code);
+    ASSERT_FALSE(message.empty());
+    // The system's text ends in a line break; the message must not.
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+    EXPECT_EQ(os_error_text(code), message + " (os error " + std::to_string(code) + ")");
+  }
+  EXPECT_EQ(os_error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
+            os_error_text(ERROR_ACCESS_DENIED));
+  // The C runtime's numbers (std::filesystem's) read as the Windows error.
+  EXPECT_EQ(os_error_text(std::make_error_code(std::errc::no_such_file_or_directory)),
+            os_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(os_error_text(std::make_error_code(std::errc::permission_denied)),
+            os_error_text(ERROR_ACCESS_DENIED));
+}
+
+TEST(AppDataDir, RoamingFolderThenApplicationIdentifier) {
+  const auto dir = app_data_dir("example.wexen.store");
+  ASSERT_TRUE(dir.has_value()) << dir.error();
+  EXPECT_EQ(*dir, folder_from_env(L"APPDATA") / "example.wexen.store");
+  EXPECT_EQ(app_config_dir("example.wexen.store"), dir);
+}
+
+TEST(TempDir, IsTheUsersTemporaryFolderWithoutTrailingSeparator) {
+  const fs::path temp = temp_dir();
+  EXPECT_EQ(fs::weakly_canonical(temp), fs::weakly_canonical(folder_from_env(L"TEMP")));
+  EXPECT_NE(temp.native().back(), L'\\');
+}
+
+TEST(PathText, Utf8AtTheBoundaryUtf16Inside) {
+  const std::string name = "J\xC3\xA9r\xC3\xB4me \xE6\xB8\xB8\xE6\x88\x8F \xF0\x9F\x8E\xAE";
+  const fs::path path = path_from_utf8(name);
+  EXPECT_EQ(path.native(), L"J\u00e9r\u00f4me \u6e38\u620f \U0001F3AE");
+  EXPECT_EQ(utf8_from_path(path), name);
+  test::TempDir dir;
+  std::ofstream(dir / path) << "x";
+  EXPECT_TRUE(fs::exists(dir.path() / path));
+}
+
+TEST(CreateFolders, MakesParentsAcceptsExistingRefusesAFile) {
+  test::TempDir dir;
+  EXPECT_TRUE(create_folders(dir / "a" / "b" / "c").has_value());
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+  EXPECT_TRUE(create_folders(dir / "a" / "b").has_value());
+  std::ofstream(dir / "file") << "x";
+  EXPECT_EQ(create_folders(dir / "file"), fail(os_error_text(ERROR_ALREADY_EXISTS)));
+}
+
+TEST(FinalPath, ResolvesToTheAbsoluteDrivePath) {
+  test::TempDir dir;
+  fs::create_directories(dir / "Game" / "bin");
+  const auto resolved = final_path(dir / "Game" / "bin" / ".." / "." / "bin");
+  ASSERT_TRUE(resolved.has_value()) << resolved.error();
+  EXPECT_EQ(*resolved, fs::weakly_canonical(dir / "Game" / "bin"));
+  EXPECT_FALSE(resolved->native().starts_with(L"\\\\?\\"));
+  EXPECT_EQ(final_path(dir / "missing"), fail(os_error_text(ERROR_FILE_NOT_FOUND)));
+}
+
+TEST(StartDetached, StartsARealProgramAndRefusesWhatCannotRun) {
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  // The command interpreter with no console and no input ends at once.
+  EXPECT_TRUE(start_detached_resolved(fs::path(system) / "cmd.exe").has_value());
+
+  test::TempDir dir;
+  EXPECT_EQ(start_detached_resolved(dir / "missing.exe"),
+            fail(os_error_text(ERROR_FILE_NOT_FOUND)));
+  EXPECT_EQ(start_detached_resolved(fs::path("relative.exe")),
+            fail(os_error_text(ERROR_INVALID_PARAMETER)));
+  fs::create_directories(dir / "folder.exe");
+  EXPECT_FALSE(start_detached_resolved(dir / "folder.exe").has_value());
+}
+
+TEST(SingleInstance, SecondClaimHandsItsArgumentsToTheFirst) {
+  const std::string app_id = "test.wexen.instance." + std::to_string(GetCurrentProcessId());
+  std::mutex mutex;
+  std::vector<Handover> received;
+  auto first = claim_single_instance(app_id, {}, [&](Handover handover) {
+    const std::lock_guard lock(mutex);
+    received.push_back(std::move(handover));
+  });
+  ASSERT_NE(first, nullptr);
+
+  const Handover second{{"--open", "wexen://game/\xC3\xA9t\xC3\xA9", ""}, "C:\\Games"};
+  EXPECT_EQ(claim_single_instance(app_id, second, [](Handover) {}), nullptr);
+  ASSERT_TRUE(test::wait_until([&] {
+    const std::lock_guard lock(mutex);
+    return !received.empty();
+  }));
+  {
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(received.front().args, second.args);
+    EXPECT_EQ(received.front().cwd, second.cwd);
+  }
+
+  // Once the first instance is gone the next start is the first again.
+  first.reset();
+  auto again = claim_single_instance(app_id, {}, [](Handover) {});
+  EXPECT_NE(again, nullptr);
+}
+
+}  // namespace
+}  // namespace wexen::platform
