@@ -8,7 +8,7 @@
 #include "platform/file_handle_win32.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 constexpr std::size_t kReadAhead = 256 * 1024;
@@ -86,4 +86,4 @@ Result<std::size_t> ArchiveFile::read(std::uint64_t offset, std::span<char> out)
   return done;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

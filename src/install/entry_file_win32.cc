@@ -6,7 +6,7 @@
 #include "platform/file_handle_win32.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 HANDLE create_new(const std::filesystem::path& path) {
@@ -53,4 +53,4 @@ Status EntryFile::close() {
   return platform::close_descriptor(std::exchange(fd_, -1));
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -7,7 +7,7 @@
 
 #include "install/sha256_stream.h"
 
-namespace wexen {
+namespace wexen::install {
 
 // Windows' own hashing (CNG): the Windows build carries no OpenSSL.
 struct Sha256Stream::Context {
@@ -66,4 +66,4 @@ std::string Sha256Stream::finish_hex() {
   return hex;
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -3,7 +3,7 @@
 #include "install/temp_file_writer.h"
 #include "platform/file_handle_win32.h"
 
-namespace wexen {
+namespace wexen::install {
 
 Result<TempFileWriter> TempFileWriter::create(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -31,4 +31,4 @@ Status TempFileWriter::close() {
   return platform::close_descriptor(fd);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -7,7 +7,7 @@
 #include "install/path_segments.h"
 #include "text/utf8.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 char ascii_upper(char c) {
@@ -63,4 +63,4 @@ std::string case_insensitive_key(std::string_view path) {
   return text::encode_utf8(points);
 }
 
-}  // namespace wexen
+}  // namespace wexen::install

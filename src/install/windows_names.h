@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace wexen {
+namespace wexen::install {
 
 // Name rules of Windows file systems, pure so that every build checks them;
 // the extraction applies them where platform::file_name_rules() says so.
@@ -27,4 +27,4 @@ bool has_unsafe_windows_name(std::string_view path);
 // Two UTF-8 paths name the same file there exactly when their keys are equal.
 std::string case_insensitive_key(std::string_view path);
 
-}  // namespace wexen
+}  // namespace wexen::install

@@ -4,7 +4,7 @@
 #include "platform/file_handle_win32.h"
 #include "platform/os_error.h"
 
-namespace wexen {
+namespace wexen::library {
 
 Status write_file_synced(const std::filesystem::path& file, std::string_view bytes) {
   const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -51,4 +51,4 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   return result;
 }
 
-}  // namespace wexen
+}  // namespace wexen::library

@@ -124,7 +124,8 @@ TEST(LoadLibrary, FolderBlockedByAFileGivesTheOsError) {
 }
 
 TEST(LoadLibrary, ResolvesTheApplicationDataFolder) {
-  if (!test::names_are_bytes()) GTEST_SKIP() << "the data folder follows XDG_DATA_HOME on Linux only";
+  if (!test::names_are_bytes())
+    GTEST_SKIP() << "the data folder follows XDG_DATA_HOME on Linux only";
   test::TempDir temp;
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";

@@ -4,7 +4,7 @@
 
 #include "install/windows_names.h"
 
-namespace wexen {
+namespace wexen::install {
 namespace {
 
 struct NameCase {
@@ -59,4 +59,4 @@ TEST(CaseInsensitiveKey, NamesDifferingOnlyInCaseShareTheKey) {
 }
 
 }  // namespace
-}  // namespace wexen
+}  // namespace wexen::install
