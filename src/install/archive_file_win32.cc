@@ -9,12 +9,6 @@
 #include "platform/os_error.h"
 
 namespace wexen::install {
-namespace {
-
-constexpr std::size_t kReadAhead = 256 * 1024;
-
-}  // namespace
-
 Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -22,15 +16,6 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
   if (!fd) return fail(fd.error());
   return ArchiveFile(*fd);
 }
-
-ArchiveFile::ArchiveFile(int fd) : fd_(fd) {}
-
-ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      ahead_(std::move(other.ahead_)),
-      ahead_offset_(other.ahead_offset_),
-      ahead_size_(std::exchange(other.ahead_size_, 0)),
-      last_error_number_(other.last_error_number_) {}
 
 ArchiveFile::~ArchiveFile() {
   if (fd_ >= 0) (void)platform::close_descriptor(fd_);
@@ -61,27 +46,6 @@ Result<std::size_t> ArchiveFile::read_uncached(std::uint64_t offset, std::span<c
     }
     if (got == 0) break;
     done += got;
-  }
-  return done;
-}
-
-Result<std::size_t> ArchiveFile::read(std::uint64_t offset, std::span<char> out) {
-  if (out.size() >= kReadAhead) return read_uncached(offset, out);
-  if (ahead_.empty()) ahead_.resize(kReadAhead);
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const std::uint64_t at = offset + done;
-    if (at < ahead_offset_ || at >= ahead_offset_ + ahead_size_) {
-      const auto filled = read_uncached(at, ahead_);
-      if (!filled) return filled;
-      ahead_offset_ = at;
-      ahead_size_ = *filled;
-      if (ahead_size_ == 0) break;
-    }
-    const std::size_t from = static_cast<std::size_t>(at - ahead_offset_);
-    const std::size_t take = std::min(out.size() - done, ahead_size_ - from);
-    std::memcpy(out.data() + done, ahead_.data() + from, take);
-    done += take;
   }
   return done;
 }

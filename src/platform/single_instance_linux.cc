@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/handover_message.h"
+
 #include "platform/unique_fd_linux.h"
 
 namespace wexen::platform {
@@ -107,36 +109,6 @@ bool send_all(int fd, const std::string& data, Clock::time_point deadline) {
   return true;
 }
 
-// Wire form: the working folder, then each argument, each ended by '\0'.
-std::string encode(const Handover& handover) {
-  std::string data = handover.cwd;
-  data.push_back('\0');
-  for (const auto& arg : handover.args) {
-    data += arg;
-    data.push_back('\0');
-  }
-  return data;
-}
-
-Handover decode(const std::string& data) {
-  Handover handover;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < data.size()) {
-    std::size_t end = data.find('\0', start);
-    if (end == std::string::npos) end = data.size();
-    std::string part = data.substr(start, end - start);
-    if (first) {
-      handover.cwd = std::move(part);
-      first = false;
-    } else {
-      handover.args.push_back(std::move(part));
-    }
-    start = end + 1;
-  }
-  return handover;
-}
-
 // Reads one hand-over from a connected second start: everything it sends
 // until it shuts down its side, within the limit.
 bool receive_handover(int fd, Handover& handover) {
@@ -152,7 +124,7 @@ bool receive_handover(int fd, Handover& handover) {
     data.append(buffer, static_cast<std::size_t>(n));
     if (data.size() > kMaxMessageBytes) return false;
   }
-  handover = decode(data);
+  handover = decode_handover(data);
   return send_all(fd, std::string(1, kAck), deadline);
 }
 
@@ -232,7 +204,7 @@ HolderFound hand_over(const KeyPlace& place, const Handover& own) {
     }
     if (!peer_is_same_user(fd.get())) return HolderFound::another_user;
     const auto deadline = Clock::now() + kHandoverLimit;
-    if (send_all(fd.get(), encode(own), deadline)) {
+    if (send_all(fd.get(), encode_handover(own), deadline)) {
       shutdown(fd.get(), SHUT_WR);
       char ack = 0;
       while (wait_for(fd.get(), POLLIN, deadline)) {

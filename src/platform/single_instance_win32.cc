@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/handover_message.h"
 #include "platform/wide_text_win32.h"
 
 namespace wexen::platform {
@@ -100,38 +101,13 @@ bool transfer_all(HANDLE pipe, bool write, char* data, DWORD size, Clock::time_p
   return true;
 }
 
-// Wire form: the byte count (4 bytes, little-endian), then the working
-// folder and each argument, each ended by '\0'.
-std::string encode(const Handover& handover) {
-  std::string body = handover.cwd;
-  body.push_back('\0');
-  for (const auto& arg : handover.args) {
-    body += arg;
-    body.push_back('\0');
-  }
+// Wire form: the byte count of the message (4 bytes, little-endian), then
+// the message: a pipe has no end-of-stream of its own to mark its end.
+std::string with_length(const std::string& body) {
   const auto size = static_cast<std::uint32_t>(body.size());
   std::string data(4, '\0');
   for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((size >> (8 * i)) & 0xff);
   return data + body;
-}
-
-Handover decode(const std::string& data) {
-  Handover handover;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < data.size()) {
-    std::size_t end = data.find('\0', start);
-    if (end == std::string::npos) end = data.size();
-    std::string part = data.substr(start, end - start);
-    if (first) {
-      handover.cwd = std::move(part);
-      first = false;
-    } else {
-      handover.args.push_back(std::move(part));
-    }
-    start = end + 1;
-  }
-  return handover;
 }
 
 HANDLE create_pipe(const std::wstring& name, bool first) {
@@ -155,7 +131,7 @@ bool receive_handover(HANDLE pipe, HANDLE stop, Handover& handover) {
   if (size > kMaxMessageBytes) return false;
   std::string body(size, '\0');
   if (size > 0 && !transfer_all(pipe, false, body.data(), size, deadline, stop)) return false;
-  handover = decode(body);
+  handover = decode_handover(body);
   char ack = kAck;
   return transfer_all(pipe, true, &ack, 1, deadline, stop);
 }
@@ -233,7 +209,7 @@ void hand_over(const std::wstring& pipe_name, const Handover& own) {
                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe.valid()) continue;
     const auto deadline = Clock::now() + kHandoverLimit;
-    std::string data = encode(own);
+    std::string data = with_length(encode_handover(own));
     if (transfer_all(pipe.get(), true, data.data(), static_cast<DWORD>(data.size()), deadline)) {
       char ack = 0;
       transfer_all(pipe.get(), false, &ack, 1, deadline);
