@@ -3,13 +3,13 @@
 // windows.h before every other Windows header.
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/handover_message.h"
+#include "platform/user_sid_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace wexen::platform {
@@ -41,29 +41,10 @@ class Handle {
   HANDLE handle_;
 };
 
-// The current user's security identifier as text ("S-1-5-21-..."), so that
-// two users of one machine each run their own launcher.
-std::wstring user_sid() {
-  HANDLE raw_token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return L"unknown";
-  Handle token(raw_token);
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
-  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
-    return L"unknown";
-  }
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return L"unknown";
-  }
-  std::wstring sid(text);
-  LocalFree(text);
-  return sid;
-}
-
 std::wstring key_name(std::string_view app_id) {
-  return wide_from_utf8(app_id) + L".instance." + user_sid();
+  // Two users of one machine each run their own launcher.
+  const std::wstring sid = current_user_sid();
+  return wide_from_utf8(app_id) + L".instance." + (sid.empty() ? L"unknown" : sid);
 }
 
 DWORD remaining_ms(Clock::time_point deadline) {
@@ -180,20 +161,34 @@ class ListeningGuard : public InstanceGuard {
       }
     }).detach();
   }
-  ~ListeningGuard() override { SetEvent(stop_.get()); }
+  ~ListeningGuard() override { release(); }
+
+  // The listener stops and the mutex goes, so that a launcher started now
+  // becomes the running instance.
+  void release() override {
+    std::call_once(released_, [this] {
+      SetEvent(stop_.get());
+      mutex_.reset();
+    });
+  }
 
  private:
   Handle mutex_;
   Handle stop_;
+  std::once_flag released_;
 };
 
 // Holds the mutex only: the hand-over pipe could not be made.
 class MutexGuard : public InstanceGuard {
  public:
   explicit MutexGuard(HANDLE mutex) : mutex_(mutex) {}
+  void release() override {
+    std::call_once(released_, [this] { mutex_.reset(); });
+  }
 
  private:
   Handle mutex_;
+  std::once_flag released_;
 };
 
 // Runs unguarded when the key cannot be set up at all: one launcher too many

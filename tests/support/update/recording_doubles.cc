@@ -19,7 +19,7 @@ Result<platform::ProgramEnd> RecordingInstallerRunner::run(
       start.file_path = candidate;
       start.file_bytes = read_file(candidate);
       struct stat folder {};
-      if (stat(std::filesystem::path(candidate).parent_path().c_str(), &folder) == 0) {
+      if (stat(std::filesystem::path(candidate).parent_path().string().c_str(), &folder) == 0) {
         start.folder_mode = folder.st_mode & 07777;
       }
       break;

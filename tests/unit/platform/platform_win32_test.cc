@@ -13,9 +13,12 @@
 #include "platform/create_folders.h"
 #include "platform/detached_process.h"
 #include "platform/folders.h"
+#include "platform/new_file.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
+#include "platform/process.h"
 #include "platform/single_instance.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -104,6 +107,68 @@ TEST(StartDetached, StartsARealProgramAndRefusesWhatCannotRun) {
   EXPECT_FALSE(start_detached_resolved(dir / "folder.exe").has_value());
 }
 
+fs::path system_program(const wchar_t* name) {
+  wchar_t system[MAX_PATH];
+  return GetSystemDirectoryW(system, MAX_PATH) > 0 ? fs::path(system) / name : fs::path(name);
+}
+
+TEST(RunProgram, WaitsAndCollectsTheOutputWithinTheLimit) {
+  const std::string cmd = utf8_from_path(system_program(L"cmd.exe"));
+  auto run = run_program({cmd, {"/c", "echo installed& exit 3"}, std::nullopt}, 1024);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->end, (ProgramEnd{3, 0}));
+  EXPECT_EQ(run->output, "installed\r\n");
+
+  auto limited = run_program({cmd, {"/c", "echo installed"}, std::nullopt}, 4);
+  ASSERT_TRUE(limited.has_value()) << limited.error();
+  EXPECT_TRUE(limited->end.succeeded());
+  EXPECT_EQ(limited->output, "inst");
+}
+
+TEST(RunProgram, FindsBareNamesOnTheGivenSearchPathOnly) {
+  const std::string system_folder = utf8_from_path(system_program(L"cmd.exe").parent_path());
+  auto found = run_program({"cmd", {"/c", "exit 0"}, system_folder}, 16);
+  ASSERT_TRUE(found.has_value()) << found.error();
+  EXPECT_TRUE(found->end.succeeded());
+  test::TempDir empty;
+  EXPECT_EQ(run_program({"cmd", {"/c", "exit 0"}, utf8_from_path(empty.path())}, 16),
+            fail(os_error_text(ERROR_FILE_NOT_FOUND)));
+  EXPECT_EQ(start_program_detached({utf8_from_path(empty / "missing.exe"), {}, std::nullopt}),
+            fail(os_error_text(ERROR_FILE_NOT_FOUND)));
+  EXPECT_TRUE(start_program_detached(
+                  {utf8_from_path(system_program(L"cmd.exe")), {"/c", "exit 0"}, std::nullopt})
+                  .has_value());
+}
+
+TEST(OwnProgramPath, IsThisTestProgram) {
+  const auto path = own_program_path();
+  ASSERT_TRUE(path.has_value()) << path.error();
+  EXPECT_EQ(path->extension(), ".exe");
+  EXPECT_TRUE(fs::is_regular_file(*path));
+}
+
+TEST(NewFiles, PrivateFoldersAreFreshAndFilesNeverReplaceAName) {
+  test::TempDir root;
+  const auto first = make_private_folder(root.path(), "wexen-update-");
+  const auto second = make_private_folder(root.path(), "wexen-update-");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->parent_path(), root.path());
+  EXPECT_TRUE(utf8_from_path(first->filename()).starts_with("wexen-update-"));
+
+  auto writer = NewFileWriter::create(*first / "setup.msi");
+  ASSERT_TRUE(writer.has_value()) << writer.error();
+  const std::string bytes = "MSI bytes";
+  ASSERT_TRUE(writer->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
+                  .has_value());
+  ASSERT_TRUE(writer->close().has_value());
+  EXPECT_EQ(test::read_file(*first / "setup.msi"), bytes);
+  EXPECT_EQ(NewFileWriter::create(*first / "setup.msi").error(), os_error_text(ERROR_FILE_EXISTS));
+  EXPECT_EQ(make_private_folder(root / "missing", "x").error(),
+            os_error_text(ERROR_PATH_NOT_FOUND));
+}
+
 TEST(SingleInstance, SecondClaimHandsItsArgumentsToTheFirst) {
   const std::string app_id = "test.wexen.instance." + std::to_string(GetCurrentProcessId());
   std::mutex mutex;
@@ -126,10 +191,12 @@ TEST(SingleInstance, SecondClaimHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(received.front().cwd, second.cwd);
   }
 
-  // Once the first instance is gone the next start is the first again.
-  first.reset();
+  // Once the first instance gives the key up the next start is the first
+  // again, even while the guard object still exists.
+  first->release();
   auto again = claim_single_instance(app_id, {}, [](Handover) {});
   EXPECT_NE(again, nullptr);
+  first.reset();
 }
 
 }  // namespace
