@@ -23,6 +23,8 @@ bool keeps_unix_modes() {
   return true;
 }
 
-bool names_are_bytes() { return true; }
+bool names_are_bytes() {
+  return true;
+}
 
 }  // namespace wexen::test

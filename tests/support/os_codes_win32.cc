@@ -24,6 +24,8 @@ bool keeps_unix_modes() {
   return false;
 }
 
-bool names_are_bytes() { return false; }
+bool names_are_bytes() {
+  return false;
+}
 
 }  // namespace wexen::test

@@ -21,7 +21,7 @@ using test::install::RawEntry;
 // The name rules only Windows has, applied where Windows would bite.
 class WindowsExtraction : public testing::TestWithParam<unsigned> {
  protected:
-  Status extract(const std::vector<RawEntry>& entries) {
+  Cancellable<void> extract(const std::vector<RawEntry>& entries) {
     python_zip(dir_ / "game.zip", entries);
     fs::create_directories(dir_ / "out");
     return extract_zip(dir_ / "game.zip", dir_ / "out", cancel_, [](InstallPhase, auto, auto) {},
@@ -36,8 +36,9 @@ TEST_P(WindowsExtraction, DeviceNamesAndDroppedEndingsAreRefused) {
   for (const char* name : {"CON", "data/nul.txt", "Saves/COM1.sav", "lpt9", "readme.",
                            "bin /game.exe", "aux.tar.gz"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(extract({{"game.exe", "MZ"}, {name, "x"}}),
-              fail(std::string("Unsafe path in archive: ") + name));
+    const auto result = extract({{"game.exe", "MZ"}, {name, "x"}});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), std::string("Unsafe path in archive: ") + name);
   }
 }
 

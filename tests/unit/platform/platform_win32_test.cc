@@ -54,7 +54,9 @@ TEST(AppDataDir, RoamingFolderThenApplicationIdentifier) {
   const auto dir = app_data_dir("example.wexen.store");
   ASSERT_TRUE(dir.has_value()) << dir.error();
   EXPECT_EQ(*dir, folder_from_env(L"APPDATA") / "example.wexen.store");
-  EXPECT_EQ(app_config_dir("example.wexen.store"), dir);
+  const auto config = app_config_dir("example.wexen.store");
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(*config, *dir);
 }
 
 TEST(TempDir, IsTheUsersTemporaryFolderWithoutTrailingSeparator) {
@@ -89,7 +91,7 @@ TEST(FinalPath, ResolvesToTheAbsoluteDrivePath) {
   ASSERT_TRUE(resolved.has_value()) << resolved.error();
   EXPECT_EQ(*resolved, fs::weakly_canonical(dir / "Game" / "bin"));
   EXPECT_FALSE(resolved->native().starts_with(L"\\\\?\\"));
-  EXPECT_EQ(final_path(dir / "missing"), fail(os_error_text(ERROR_FILE_NOT_FOUND)));
+  EXPECT_EQ(final_path(dir / "missing").error(), os_error_text(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(StartDetached, StartsARealProgramAndRefusesWhatCannotRun) {
