@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/resource.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,16 +14,17 @@ void make_nested_folders(const std::filesystem::path& top, int depth, const std:
                          const std::string& data = "");
 
 // Lowers this process's limit of open descriptors for as long as it lives,
-// as `ulimit -n` would for a launcher started under it.
+// as `ulimit -n` would for a launcher started under it. Windows has no such
+// limit: there it changes nothing.
 class DescriptorLimit {
  public:
-  explicit DescriptorLimit(rlim_t soft);
+  explicit DescriptorLimit(std::uint64_t soft);
   ~DescriptorLimit();
   DescriptorLimit(const DescriptorLimit&) = delete;
   DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 
  private:
-  rlimit saved_{};
+  std::uint64_t saved_soft_ = 0;
 };
 
 }  // namespace wexen::test

@@ -1,5 +1,7 @@
 #include "support/links.h"
 
+#include "support/temp_dir.h"
+
 namespace wexen::test {
 
 bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link,
@@ -11,6 +13,14 @@ bool make_symlink(const std::filesystem::path& target, const std::filesystem::pa
     std::filesystem::create_symlink(target, link, error);
   }
   return !error;
+}
+
+bool links_supported() {
+  static const bool supported = [] {
+    const TempDir dir;
+    return make_symlink("target", dir / "link");
+  }();
+  return supported;
 }
 
 }  // namespace wexen::test

@@ -10,4 +10,11 @@ namespace wexen::test {
 bool make_symlink(const std::filesystem::path& target, const std::filesystem::path& link,
                   bool folder = false);
 
+// Whether this system makes symbolic links for this process (tried once).
+bool links_supported();
+
+// Whether the tests run under Wine, whose paths are the host's Unix paths
+// and end at its PATH_MAX (4096 bytes), far below what Windows allows.
+bool running_under_wine();
+
 }  // namespace wexen::test

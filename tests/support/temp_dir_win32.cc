@@ -8,11 +8,12 @@
 
 namespace wexen::test {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
-        std::filesystem::temp_directory_path() / ("wexen-test-" + std::to_string(random()));
+    const std::filesystem::path candidate = base / ("wexen-test-" + std::to_string(random()));
     // CreateDirectoryW fails when the name exists: the folder is ours alone.
     if (CreateDirectoryW(candidate.c_str(), nullptr)) {
       path_ = candidate;
@@ -30,6 +31,11 @@ TempDir::~TempDir() {
     SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+// Windows has no memory-backed folder: the temporary folder serves.
+std::filesystem::path memory_backed_folder() {
+  return std::filesystem::temp_directory_path();
 }
 
 }  // namespace wexen::test

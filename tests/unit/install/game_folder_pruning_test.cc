@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/deep_tree.h"
+#include "support/links.h"
 #include "support/temp_dir.h"
 
 namespace wexen::install {
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 // Everything but the kept version goes, however deep, with the launcher's
 // descriptor limit far below the depth; links go as themselves.
 TEST(PruneGameFolder, LeavesOnlyTheKeptVersion) {
+  if (!test::links_supported()) GTEST_SKIP() << "this system makes no symbolic links";
+  if (test::running_under_wine()) GTEST_SKIP() << "Wine ends paths at the host's PATH_MAX";
   const test::TempDir root(test::memory_backed_folder());
   const fs::path game = root / "games" / "g";
   fs::create_directories(game / "2.0");
@@ -36,7 +39,8 @@ TEST(PruneGameFolder, LeavesOnlyTheKeptVersion) {
   }
 
   std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(game)) left.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(game))
+    left.insert(entry.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>{"2.0"});
   EXPECT_TRUE(fs::exists(game / "2.0" / "game.exe"));
   EXPECT_TRUE(fs::exists(root / "outside" / "keep"));

@@ -22,6 +22,7 @@
 #include "support/deep_tree.h"
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
+#include "support/links.h"
 #include "support/os_codes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
@@ -77,7 +78,8 @@ std::set<std::string> tree_of(const fs::path& root) {
 // The names in one folder, not below it.
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -502,6 +504,7 @@ TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredUnderItsUrlName) {
 // The stored file is the game's program: it can be started, as a program
 // unpacked from an archive made on Unix can.
 TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredAsAProgram) {
+  if (!test::keeps_unix_modes()) GTEST_SKIP() << "this system keeps no Unix modes";
   struct Case {
     mode_t umask;
     unsigned mode;
@@ -518,7 +521,7 @@ TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredAsAProgram) {
     const auto result = install(request("https://cdn.wexen.example/g/start.sh"));
     ASSERT_TRUE(result.has_value()) << result.error();
     struct stat status {};
-    ASSERT_EQ(stat((install_dir() / "start.sh").c_str(), &status), 0);
+    ASSERT_EQ(stat((install_dir() / "start.sh").string().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.mode);
   }
 }
@@ -527,6 +530,7 @@ TEST_P(VerifyExtract, DownloadThatIsNotAnArchiveIsStoredAsAProgram) {
 // earlier install of the version are cleared, and an archive's own deep tree
 // is measured whole.
 TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
+  if (test::running_under_wine()) GTEST_SKIP() << "Wine ends paths at the host's PATH_MAX";
   std::string deep_name;
   for (int i = 0; i < 1000; ++i) deep_name += "a/";
   struct Case {

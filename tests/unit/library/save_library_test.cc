@@ -12,6 +12,7 @@
 #include "library/save_library.h"
 #include "platform/os_error.h"
 #include "support/library/sample_games.h"
+#include "support/links.h"
 #include "support/os_codes.h"
 #include "support/temp_dir.h"
 
@@ -40,6 +41,7 @@ TEST(SaveLibrary, OverwritesAnOldTemporaryFile) {
 // A stale library.json.tmp is replaced, never written through: a link
 // there leaves its target as it was.
 TEST(SaveLibrary, ReplacesWhateverHoldsTheTemporaryName) {
+  if (!test::links_supported()) GTEST_SKIP() << "this system makes no symbolic links";
   struct Case {
     std::string name;
     std::function<void(const std::filesystem::path& temp)> make;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/deep_tree.h"
+#include "support/links.h"
 #include "support/temp_dir.h"
 
 namespace wexen::platform {
@@ -32,6 +33,7 @@ struct TreeCase {
 // Every tree is measured and removed with the descriptor limit far below its
 // depth, and nothing a link points at is touched.
 TEST(FileTree, MeasuresAndRemovesEveryTreeUnderALowDescriptorLimit) {
+  if (test::running_under_wine()) GTEST_SKIP() << "Wine ends paths at the host's PATH_MAX";
   const std::vector<TreeCase> cases{
       {"3,000 nested folders", [](const fs::path& top) { test::make_nested_folders(top, 3000); },
        0},
@@ -75,6 +77,7 @@ TEST(FileTree, MeasuresAndRemovesEveryTreeUnderALowDescriptorLimit) {
 
 // What is not a folder is measured and removed as itself.
 TEST(FileTree, FileLinkAndMissingPath) {
+  if (!test::links_supported()) GTEST_SKIP() << "this system makes no symbolic links";
   const test::TempDir root;
   write(root / "file", "12345");
   fs::create_directory_symlink("folder", root / "link");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +29,19 @@ void make_nested_folders(const std::filesystem::path& top, int depth, const std:
   ::close(folder);
 }
 
-DescriptorLimit::DescriptorLimit(rlim_t soft) {
-  ::getrlimit(RLIMIT_NOFILE, &saved_);
-  rlimit lowered = saved_;
-  lowered.rlim_cur = soft;
-  ::setrlimit(RLIMIT_NOFILE, &lowered);
+DescriptorLimit::DescriptorLimit(std::uint64_t soft) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  saved_soft_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(soft);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 DescriptorLimit::~DescriptorLimit() {
-  ::setrlimit(RLIMIT_NOFILE, &saved_);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(saved_soft_);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace wexen::test

@@ -1,0 +1,9 @@
+#include "support/links.h"
+
+namespace wexen::test {
+
+bool running_under_wine() {
+  return false;
+}
+
+}  // namespace wexen::test
