@@ -1,5 +1,7 @@
 #include "support/install/archive_builder.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -74,7 +76,8 @@ void set_field(const fs::path& file, std::uint64_t offset, std::uint64_t value, 
 }
 
 RecordOffsets record_offsets(const fs::path& archive, std::size_t index) {
-  const std::string data = read_all(archive);
+  std::ifstream in(archive, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto field = [&](std::size_t at, int bytes) {
     std::uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <list>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/path_text.h"
@@ -53,7 +54,7 @@ std::string le(std::uint64_t value, int bytes) {
 // An archive being written; the test fails when libzip refuses anything.
 class Writer {
  public:
-  explicit Writer(const fs::path& archive) {
+  explicit Writer(const fs::path& archive) : path_(archive) {
     int error = 0;
     archive_ =
         zip_open(platform::utf8_from_path(archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -63,7 +64,17 @@ class Writer {
     if (archive_ != nullptr && zip_close(archive_) != 0) {
       ADD_FAILURE() << "zip_close: " << zip_strerror(archive_);
       zip_discard(archive_);
+      return;
     }
+    if (renamed_.empty()) return;
+    std::string data = read_all(path_);
+    for (const auto& [stored, name] : renamed_) {
+      for (std::size_t at = data.find(stored); at != std::string::npos;
+           at = data.find(stored, at + 1)) {
+        data.replace(at, stored.size(), name);
+      }
+    }
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << data;
   }
 
   // Entries added after this are encrypted with the traditional PKWARE
@@ -76,8 +87,15 @@ class Writer {
     // libzip reads the data when the archive is closed.
     data_.push_back(data);
     zip_source_t* source = zip_source_buffer(archive_, data_.back().data(), data_.back().size(), 0);
+    // libzip keeps names unique; a repeated name is written under a stand-in
+    // of the same length and put back once the archive is closed.
+    std::string stored = name;
+    if (!names_.insert(name).second && !name.empty()) {
+      stored.back() = static_cast<char>(1 + renamed_.size() % 30);
+      renamed_.emplace_back(stored, name);
+    }
     const zip_int64_t index =
-        zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+        zip_file_add(archive_, stored.c_str(), source, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(source);
       ADD_FAILURE() << "zip_file_add " << name << ": " << zip_strerror(archive_);
@@ -95,7 +113,10 @@ class Writer {
   }
 
  private:
+  fs::path path_;
   zip_t* archive_ = nullptr;
+  std::set<std::string> names_;
+  std::vector<std::pair<std::string, std::string>> renamed_;  // (stand-in, name)
   std::list<std::string> data_;
   std::optional<std::string> password_;
 };
