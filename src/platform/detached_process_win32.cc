@@ -6,26 +6,12 @@
 #include "platform/detached_process.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_command_line.h"
 
 namespace wexen::platform {
 namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
 
 // Opens `path` itself, not what a link or junction there points to, and
 // holds it so that it can be neither renamed, deleted nor replaced while the
@@ -53,9 +39,9 @@ std::wstring without_long_path_prefix(std::wstring path) {
 }  // namespace
 
 Result<std::filesystem::path> final_path(const std::filesystem::path& path) {
-  Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return fail(last_os_error_text());
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
@@ -80,9 +66,9 @@ Status start_detached_resolved(const std::filesystem::path& program) {
   // The folder and the program are pinned while the process starts: a link
   // or junction swapped in after the containment check is refused, and
   // neither can be swapped during the start.
-  Handle folder(open_pinned(program.parent_path()));
+  UniqueHandle folder(open_pinned(program.parent_path()));
   if (!folder.valid()) return fail(last_os_error_text());
-  Handle file(open_pinned(program));
+  UniqueHandle file(open_pinned(program));
   if (!file.valid()) return fail(last_os_error_text());
   if (is_reparse_point(folder.get()) || is_reparse_point(file.get())) {
     return fail(os_error_text(ERROR_CANT_ACCESS_FILE));

@@ -25,7 +25,10 @@ HANDLE handle_of(int fd) {
 }
 
 Status write_all(int fd, std::span<const char> bytes) {
-  const HANDLE handle = handle_of(fd);
+  return write_all(handle_of(fd), bytes);
+}
+
+Status write_all(HANDLE handle, std::span<const char> bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;

@@ -22,6 +22,7 @@ Result<int> descriptor_of(HANDLE handle);
 HANDLE handle_of(int fd);
 
 // Writes all of `bytes`. Failure: the OS error text.
+Status write_all(HANDLE handle, std::span<const char> bytes);
 Status write_all(int fd, std::span<const char> bytes);
 
 // Closes the descriptor and its handle. Failure: the OS error text.

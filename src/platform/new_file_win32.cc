@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_handle_win32.h"
 #include "platform/new_file.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -72,16 +73,8 @@ NewFileWriter::~NewFileWriter() {
 }
 
 Status NewFileWriter::write(std::span<const std::uint8_t> bytes) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
-      return fail(last_os_error_text());
-    }
-    bytes = bytes.subspan(written);
-  }
-  return {};
+  return write_all(reinterpret_cast<HANDLE>(handle_),
+                   {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 Status NewFileWriter::close() {

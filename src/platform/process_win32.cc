@@ -8,28 +8,12 @@
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_command_line.h"
 
 namespace wexen::platform {
 namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~Handle() { reset(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 bool is_file(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -90,18 +74,18 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
   if (!path) return fail(path.error());
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Handle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                OPEN_EXISTING, 0, nullptr));
+  UniqueHandle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherit, OPEN_EXISTING, 0, nullptr));
   if (!null_input.valid()) return fail(last_os_error_text());
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, nullptr, 0)) return fail(last_os_error_text());
-  Handle output_read(read_end);
-  Handle output_write(inheritable(write_end));
+  UniqueHandle output_read(read_end);
+  UniqueHandle output_write(inheritable(write_end));
   CloseHandle(write_end);
   if (!output_write.valid()) return fail(last_os_error_text());
   // Standard error stays the launcher's own, when it has one.
-  Handle error_out;
+  UniqueHandle error_out;
   if (const HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
       own != nullptr && own != INVALID_HANDLE_VALUE) {
     error_out.reset(inheritable(own));
@@ -135,7 +119,7 @@ Result<ProgramRun> run_program(const ProgramCall& call, std::size_t output_limit
   const DWORD start_error = GetLastError();
   DeleteProcThreadAttributeList(list);
   if (!started) return fail(os_error_text(static_cast<int>(start_error)));
-  Handle child(process.hProcess);
+  UniqueHandle child(process.hProcess);
   CloseHandle(process.hThread);
   // Only the child holds the pipe's write end now: the read ends with it.
   output_write.reset();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/handover_message.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/user_sid_win32.h"
 #include "platform/wide_text_win32.h"
 
@@ -23,23 +24,6 @@ constexpr auto kHandoverLimit = std::chrono::seconds(10);
 // Arguments and a folder name; anything larger is not a hand-over.
 constexpr std::uint32_t kMaxMessageBytes = 1 << 20;
 constexpr char kAck = '1';
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~Handle() { reset(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 std::wstring key_name(std::string_view app_id) {
   // Two users of one machine each run their own launcher.
@@ -56,7 +40,7 @@ DWORD remaining_ms(Clock::time_point deadline) {
 // or when `stop` is signalled.
 bool transfer_all(HANDLE pipe, bool write, char* data, DWORD size, Clock::time_point deadline,
                   HANDLE stop = nullptr) {
-  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!event.valid()) return false;
   DWORD done_total = 0;
   while (done_total < size) {
@@ -120,7 +104,7 @@ bool receive_handover(HANDLE pipe, HANDLE stop, Handover& handover) {
 // Waits for a second start to connect; false when `stop` is signalled or
 // the pipe fails.
 bool wait_for_client(HANDLE pipe, HANDLE stop) {
-  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!event.valid()) return false;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.get();
@@ -150,8 +134,8 @@ class ListeningGuard : public InstanceGuard {
                     DUPLICATE_SAME_ACCESS);
     std::thread([pipe, stop, pipe_name = std::move(pipe_name),
                  on_handover = std::move(on_handover)] {
-      Handle owned_stop(stop);
-      Handle current(pipe);
+      UniqueHandle owned_stop(stop);
+      UniqueHandle current(pipe);
       while (current.valid() && wait_for_client(current.get(), stop)) {
         Handover handover;
         const bool received = receive_handover(current.get(), stop, handover);
@@ -173,8 +157,8 @@ class ListeningGuard : public InstanceGuard {
   }
 
  private:
-  Handle mutex_;
-  Handle stop_;
+  UniqueHandle mutex_;
+  UniqueHandle stop_;
   std::once_flag released_;
 };
 
@@ -187,7 +171,7 @@ class MutexGuard : public InstanceGuard {
   }
 
  private:
-  Handle mutex_;
+  UniqueHandle mutex_;
   std::once_flag released_;
 };
 
@@ -200,8 +184,8 @@ class NoGuard : public InstanceGuard {};
 void hand_over(const std::wstring& pipe_name, const Handover& own) {
   for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kLookInterval);
-    Handle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    UniqueHandle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe.valid()) continue;
     const auto deadline = Clock::now() + kHandoverLimit;
     std::string data = with_length(encode_handover(own));
