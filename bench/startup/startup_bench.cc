@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -25,7 +26,14 @@ namespace e2e = wexen::test::e2e;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kDefaultRounds = 5;
+
+// WEXEN_BENCH_ROUNDS, when set to a positive count; five otherwise.
+int rounds() {
+  const char* text = std::getenv("WEXEN_BENCH_ROUNDS");
+  const int count = text != nullptr ? std::atoi(text) : 0;
+  return count > 0 ? count : kDefaultRounds;
+}
 
 // The process and everything below it, from the parent links in /proc.
 std::vector<int> process_tree(int root) {
@@ -53,14 +61,28 @@ std::vector<int> process_tree(int root) {
   return tree;
 }
 
-// Proportional set size, kB, of the processes.
+std::string process_name(int pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Proportional set size, kB, of the processes. With WEXEN_BENCH_VERBOSE set,
+// each process's share goes to the standard error stream, so that a change
+// can be traced to the process it moved.
 long total_pss_kb(const std::vector<int>& pids) {
+  const bool verbose = std::getenv("WEXEN_BENCH_VERBOSE") != nullptr;
   long total = 0;
   for (int pid : pids) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    long own = 0;
     for (std::string line; std::getline(rollup, line);) {
-      if (line.rfind("Pss:", 0) == 0) total += std::atol(line.c_str() + 4);
+      if (line.rfind("Pss:", 0) == 0) own += std::atol(line.c_str() + 4);
     }
+    if (verbose && own > 0)
+      std::fprintf(stderr, "  %-24s %7ld kB\n", process_name(pid).c_str(), own);
+    total += own;
   }
   return total;
 }
@@ -92,6 +114,9 @@ std::optional<Sample> measure(bool launcher) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Sample sample;
   sample.seconds = loaded - started;
+  if (std::getenv("WEXEN_BENCH_VERBOSE") != nullptr) {
+    std::fprintf(stderr, "%s: %.3f s\n", launcher ? "launcher" : "bare", sample.seconds);
+  }
   sample.pss_kb = total_pss_kb(process_tree(process->pid()));
   return sample;
 }
@@ -110,7 +135,8 @@ int main() {
   }
   std::vector<double> times[2], memory[2];
   // Alternating rounds, so that a busy moment of the machine hits both.
-  for (int round = 0; round < kRounds; ++round) {
+  const int count = rounds();
+  for (int round = 0; round < count; ++round) {
     for (int launcher = 0; launcher < 2; ++launcher) {
       const auto sample = measure(launcher == 1);
       if (!sample) {
@@ -125,9 +151,8 @@ int main() {
   const double bare_time = median(times[0]), launcher_time = median(times[1]);
   const double bare_pss = median(memory[0]), launcher_pss = median(memory[1]);
   std::printf("launcher: %.3f s to load, %.0f kB PSS (median of %d)\n", launcher_time, launcher_pss,
-              kRounds);
-  std::printf("bare:     %.3f s to load, %.0f kB PSS (median of %d)\n", bare_time, bare_pss,
-              kRounds);
+              count);
+  std::printf("bare:     %.3f s to load, %.0f kB PSS (median of %d)\n", bare_time, bare_pss, count);
   std::printf("startup: launcher/bare time ratio %.2f\n", launcher_time / bare_time);
   std::printf("memory: launcher/bare PSS ratio %.2f\n", launcher_pss / bare_pss);
   return 0;
