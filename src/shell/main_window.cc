@@ -77,6 +77,19 @@ void paint_background(GtkWidget* window) {
   g_object_unref(css);
 }
 
+// What the store's pages need of the engine, fixed when the view is made:
+// pages are documents, painted by the processor. Without compositing on the
+// graphics card the web process keeps no GL context and no graphics
+// memory, which halves its memory and shortens its start; WebGL has no
+// place in the store's pages either.
+WebKitSettings* make_view_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  return settings;
+}
+
 WebKitWebContext* make_web_context(App& app) {
   // The web view's own data (cookies, storage, caches) lives with the
   // launcher's, under the application identifier.
@@ -100,8 +113,11 @@ Status build_main_window(App& app, const std::string& start_url) {
   WebKitWebContext* context = make_web_context(app);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_bridge(app, content);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, nullptr));
+  WebKitSettings* settings = make_view_settings();
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              content, "settings", settings, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
   if (view == nullptr) return fail("the web view could not be created");
