@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,26 @@ std::string current_folder() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
+}
+
+// GTK's own start, without the GL probe GDK makes when it opens the display:
+// that probe loads the GL driver (a software renderer on many machines) only
+// to choose a visual for GL drawing, which the launcher never does; the web
+// view paints without GL (main_window.cc). The setting is read once, here,
+// and goes again so that games and web processes started later never
+// inherit it.
+bool init_gtk(int* argc, char*** argv) {
+  const char* before = std::getenv("GDK_GL");
+  const std::optional<std::string> saved =
+      before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+  setenv("GDK_GL", "disable", 1);
+  const bool ready = gtk_init_check(argc, argv);
+  if (saved) {
+    setenv("GDK_GL", saved->c_str(), 1);
+  } else {
+    unsetenv("GDK_GL");
+  }
+  return ready;
 }
 
 // The start-up hook, once the event loop runs: the library, then the two
@@ -64,7 +85,7 @@ int run_launcher(App& app, int argc, char** argv) {
 
   // Options that GTK does not know stay in argv: arguments are handed over
   // to a running instance, never refused.
-  if (!gtk_init_check(&argc, &argv)) {
+  if (!init_gtk(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
     if (display == nullptr) display = std::getenv("DISPLAY");
     std::fprintf(stderr,
