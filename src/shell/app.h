@@ -50,6 +50,9 @@ struct App {
   // What the player's presses allow the window to open outside. UI thread
   // only.
   wexen::app::OutsideOpenings outside_openings;
+  // The main window's web view while the window is not built yet (one
+  // reference), made ahead so that its processes start early.
+  WebKitWebView* prepared_view = nullptr;
 
   // What a command reaches of the application.
   wexen::app::AppServices services() const;

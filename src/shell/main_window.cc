@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/store_probe.h"
 #include "shell/app.h"
@@ -20,9 +21,17 @@ constexpr int kMinHeight = 640;
 // 0B0A10, the offline page's background: no white flash before a page paints.
 constexpr GdkRGBA kBackground = {11 / 255.0, 10 / 255.0, 16 / 255.0, 1.0};
 
+// The blank page that the view loads before the window exists: it starts
+// the web process while the store probe runs.
+constexpr const char* kWarmUpPage = "about:blank";
+
 struct WindowGuard {
   App* app;
   bool allow_local;
+  // The warm-up page loads once, before the start address; nothing else
+  // loads before the window is built.
+  bool warm_up_pending = false;
+  bool built = false;
   // The start address chosen at start-up is loaded as it is; every later
   // navigation, its redirects included, passes the guard.
   bool start_pending = true;
@@ -35,14 +44,28 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const bool redirect = webkit_navigation_action_is_redirect(action);
+      if (guard->warm_up_pending && !redirect && uri != nullptr &&
+          std::string_view(uri) == kWarmUpPage) {
+        guard->warm_up_pending = false;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      if (!guard->built) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       if (guard->start_pending) {
         guard->start_pending = false;
-        if (!webkit_navigation_action_is_redirect(action)) {
+        // Decisions come in the order of the loads: once the start address
+        // is decided, the warm-up page can no longer come.
+        guard->warm_up_pending = false;
+        if (!redirect) {
           webkit_policy_decision_use(decision);
           return TRUE;
         }
       }
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (guard_navigation(*guard->app, uri != nullptr ? uri : "", guard->allow_local,
                            webkit_navigation_action_is_user_gesture(action))) {
         webkit_policy_decision_use(decision);
@@ -105,11 +128,11 @@ WebKitWebContext* make_web_context(App& app) {
   return context;
 }
 
-}  // namespace
+constexpr const char* kGuardKey = "wexen-window-guard";
 
-Status build_main_window(App& app, const std::string& start_url) {
-  if (app.main_window != nullptr) return fail("a window labelled main already exists");
-
+// The main window's web view, with its bridge and navigation guard, before
+// there is a window. The caller holds the one reference.
+WebKitWebView* make_web_view(App& app) {
   WebKitWebContext* context = make_web_context(app);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_bridge(app, content);
@@ -120,10 +143,41 @@ Status build_main_window(App& app, const std::string& start_url) {
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
-  if (view == nullptr) return fail("the web view could not be created");
+  if (view == nullptr) return nullptr;
+  g_object_ref_sink(view);
   webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &kBackground);
   follow_documents(app, WEBKIT_WEB_VIEW(view));
   watch_player_presses(app, WEBKIT_WEB_VIEW(view));
+
+  auto* guard = new WindowGuard{&app, store_override_is_local_dev()};
+  g_object_set_data(G_OBJECT(view), kGuardKey, guard);
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), guard,
+      [](gpointer data, GClosure*) { delete static_cast<WindowGuard*>(data); }, GConnectFlags{});
+  return WEBKIT_WEB_VIEW(view);
+}
+
+WindowGuard& guard_of(WebKitWebView* view) {
+  return *static_cast<WindowGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey));
+}
+
+}  // namespace
+
+void prepare_web_view(App& app) {
+  if (app.prepared_view != nullptr || app.main_window != nullptr) return;
+  app.prepared_view = make_web_view(app);
+  if (app.prepared_view == nullptr) return;
+  guard_of(app.prepared_view).warm_up_pending = true;
+  webkit_web_view_load_uri(app.prepared_view, kWarmUpPage);
+}
+
+Status build_main_window(App& app, const std::string& start_url) {
+  if (app.main_window != nullptr) return fail("a window labelled main already exists");
+
+  WebKitWebView* web_view = app.prepared_view != nullptr ? app.prepared_view : make_web_view(app);
+  app.prepared_view = nullptr;
+  if (web_view == nullptr) return fail("the web view could not be created");
+  GtkWidget* view = GTK_WIDGET(web_view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, "main");
@@ -136,21 +190,18 @@ Status build_main_window(App& app, const std::string& start_url) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   paint_background(window);
   gtk_container_add(GTK_CONTAINER(window), view);
-
-  auto* guard = new WindowGuard{&app, store_override_is_local_dev()};
-  g_signal_connect_data(
-      view, "decide-policy", G_CALLBACK(on_decide_policy), guard,
-      [](gpointer data, GClosure*) { delete static_cast<WindowGuard*>(data); }, GConnectFlags{});
+  g_object_unref(view);  // the window holds it from here
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroyed), &app);
 
   app.main_window = GTK_WINDOW(window);
-  app.main_view = WEBKIT_WEB_VIEW(view);
+  app.main_view = web_view;
+  guard_of(web_view).built = true;
   // The saved placement is applied before the window is first shown.
   const bool visible =
       app.window_state == nullptr || app.window_state->manage(GTK_WINDOW(window), "main");
   gtk_widget_show(view);
   if (visible) gtk_widget_show(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start_url.c_str());
+  webkit_web_view_load_uri(web_view, start_url.c_str());
   return {};
 }
 
@@ -166,6 +217,9 @@ void open_main_window(App& app) {
       }
     });
   });
+  // While the probe runs, the UI thread makes the web view and starts its
+  // processes; the probe's answer still decides what the window opens on.
+  prepare_web_view(app);
 }
 
 void focus_main_window(App& app) {

@@ -13,6 +13,11 @@ struct App;
 // offline page. Returns at once.
 void open_main_window(App& app);
 
+// Makes the main window's web view ahead of the window and has it load a
+// blank page, so that WebKit's processes start while the store probe runs.
+// No window is shown. UI thread only.
+void prepare_web_view(App& app);
+
 // Builds the window labelled "main" on `start_url`. UI thread only.
 Status build_main_window(App& app, const std::string& start_url);
 
