@@ -22,6 +22,7 @@
 #include "platform/create_folders.h"
 #include "platform/file_name_rules.h"
 #include "platform/path_text.h"
+#include "platform/usable_processors.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -425,7 +426,8 @@ std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans, std::siz
 }
 
 unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
-  unsigned workers = options.workers != 0 ? options.workers : std::thread::hardware_concurrency();
+  // Processors this process may not run on would only queue the workers.
+  unsigned workers = options.workers != 0 ? options.workers : platform::usable_processors();
   workers = static_cast<unsigned>(std::min<std::size_t>(workers, entries));
   return std::max(workers, 1u);
 }

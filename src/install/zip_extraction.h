@@ -10,7 +10,8 @@
 namespace wexen::install {
 
 struct ExtractionOptions {
-  // Entries written at the same time; 0 = one per processor core. Never more
+  // Entries written at the same time; 0 = one per processor this process
+  // may run on (its affinity, not the machine's count). Never more
   // than there are entries to write, never fewer than one.
   unsigned workers = 0;
 };
