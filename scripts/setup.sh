@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 openssl zip unzip libarchive-tools minisign curl
+  python3 openssl zip unzip libarchive-tools minisign curl nginx-light aria2
   # the self-update's privilege prompt and its authority, on a system bus
   pkexec polkitd dbus-daemon dbus-bin
   xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
