@@ -33,6 +33,11 @@ namespace fs = std::filesystem;
 // One copy buffer per worker, allocated once: memory stays bounded by the
 // worker count whatever the archive holds.
 constexpr std::size_t kBufferSize = 0x100000;
+// What a worker inflates and writes at a time. Small enough that the bytes
+// inflate just made are still in the processor's cache when write() copies
+// them into the page cache: with a whole buffer (1 MiB) at a time, that copy
+// reads from main memory and costs the kernel twice the time.
+constexpr std::size_t kCopyBytes = 128 * 1024;
 constexpr std::uint8_t kUnixHost = 3;
 // Directory records read through one handle while entries are judged: a
 // handle on the whole directory of a huge archive would cost hundreds of
@@ -273,7 +278,7 @@ class Extraction {
       record_failure(0, file.error());
       return;
     }
-    std::vector<char> buffer(kBufferSize);
+    std::vector<char> buffer(kCopyBytes);
     std::vector<std::uint64_t> indexes;
     // The folder the last file went into: files come in runs of neighbours,
     // and a folder once made stays.
