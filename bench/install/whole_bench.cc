@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.h"
+#include "app/load_library.h"
 #include "base/event_sink.h"
-#include "library/commands/command_table.h"
-#include "library/load_library.h"
 
 namespace {
 
@@ -92,13 +92,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path data_dir = argv[1];
-  auto shared = wexen::load_library_at(data_dir);
+  auto shared = wexen::app::load_library_at(data_dir);
   if (!shared) {
     std::cerr << shared.error() << "\n";
     return 1;
   }
   auto events = std::make_shared<FinalPhase>();
-  wexen::AppServices app;
+  wexen::app::AppServices app;
   app.shared = *shared;
   app.events = events;
   app.settings = wexen::builtin_settings();
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
   const nlohmann::json args = {{"gameId", kGameId}, {"slug", kGameId}, {"title", "Bench Game"},
                                {"version", "1.0"},  {"url", argv[2]},  {"sha256", argv[3]}};
-  if (auto started = wexen::call_command(app, "install_game", args); !started) {
+  if (auto started = wexen::app::call_command(app, "install_game", args); !started) {
     std::cerr << "install_game: " << started.error() << "\n";
     return 1;
   }
