@@ -1,7 +1,8 @@
 # Shared by the benchmarks that fetch over HTTPS on loopback; sourced, not run.
 
-# A throw-away CA ($1/ca.pem) and a certificate for host $2 signed by it
-# ($1/server.pem, $1/server.key).
+# A throw-away CA ($1/ca.pem) and a certificate for host $2 and 127.0.0.1
+# signed by it ($1/server.pem, $1/server.key); 127.0.0.1 is for tools that
+# cannot send a host name to another address.
 bench_make_certificates() {
   local work=$1 host=$2
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
@@ -9,7 +10,8 @@ bench_make_certificates() {
     -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
     -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=$host" 2>/dev/null
-  printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host" >"$work/server.ext"
+  printf 'subjectAltName=DNS:%s,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' "$host" \
+    >"$work/server.ext"
   openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
     -CAcreateserial -out "$work/server.pem" -days 1 -extfile "$work/server.ext" 2>/dev/null
 }

@@ -39,23 +39,25 @@ chmod 755 "$work"
 
 echo "cores: $(nproc), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+. bench/https_bench.sh
+source bench/install/helpers.sh
+
 # A throw-away CA and a certificate for the download host (and 127.0.0.1,
 # for aria2c, which cannot send a host name to another address).
 host=cdn.wexen.example
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/ca.key" -out "$work/ca.pem" -days 1 -subj "/CN=Wexen Bench CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=$host" 2>/dev/null
-printf 'subjectAltName=DNS:%s,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' "$host" \
-  >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -out "$work/server.pem" -days 1 -extfile "$work/server.ext" 2>/dev/null
+bench_make_certificates "$work" "$host"
 
-echo "making archives in $work ..." >&2
-mkdir -p "$work/www"
-python3 bench/install/make_archives.py "$work/www" small large
-chmod 644 "$work/www"/*.zip
+# WEXEN_BENCH_ARCHIVES may name a folder where make_archives.py already left
+# small.zip and large.zip (readable by all), to measure again on the same files.
+www=${WEXEN_BENCH_ARCHIVES:-}
+if [ -z "$www" ]; then
+  www="$work/www"
+  echo "making archives in $www ..." >&2
+  mkdir -p "$www"
+  python3 bench/install/make_archives.py "$www" small large
+  chmod 644 "$www"/*.zip
+fi
+www=$(realpath "$www")
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/nginx/logs"
@@ -74,7 +76,7 @@ http {
     listen 127.0.0.1:$port ssl;
     ssl_certificate $work/server.pem;
     ssl_certificate_key $work/server.key;
-    root $work/www;
+    root $www;
   }
 }
 EOF
@@ -92,33 +94,6 @@ done
 [ -n "$ready" ] || { echo "nginx did not start" >&2; cat "$work/nginx/logs/error.log" >&2; exit 1; }
 
 mapping="$host:443=127.0.0.1:$port"
-
-now() { date +%s%N; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
-
-# Runs a command on the given processors ("all": wherever it likes).
-pinned() {
-  local cpus=$1
-  shift
-  if [ "$cpus" = all ]; then "$@"; else taskset -c "$cpus" "$@"; fi
-}
-
-# Times one run into a fresh folder; writes are flushed and the folder
-# removed outside the timing so that no run pays for another's.
-time_ms() {
-  local out=$1
-  shift
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  local start end
-  start=$(now)
-  "$@" >"$work/last.out"
-  end=$(now)
-  sync
-  echo $(((end - start) / 1000000))
-}
 
 # What a player types: download, check the digest, unpack.
 chain() {
@@ -138,17 +113,16 @@ for cpus in $cpu_sets; do
   [ "$cpus" = all ] || label=" (cpus $cpus)"
   for kind in small large; do
     url="https://$host/$kind.zip"
-    digest=$(sha256sum "$work/www/$kind.zip" | cut -d' ' -f1)
-    cat "$work/www/$kind.zip" >/dev/null  # the server starts from the page cache
+    digest=$(sha256sum "$www/$kind.zip" | cut -d' ' -f1)
+    cat "$www/$kind.zip" >/dev/null  # the server starts from the page cache
     launcher_ms= chain_ms=
     for _ in $(seq "$rounds"); do
-      chain_ms=$(min "$chain_ms" "$(time_ms "$work/out" \
+      chain_ms=$(min "$chain_ms" "$(time_into "$work/out" \
         pinned "$cpus" bash -c 'chain "$@"' chain "$url" "$digest" "$work/out")")
-      launcher_ms=$(min "$launcher_ms" "$(time_ms "$work/out" \
+      launcher_ms=$(min "$launcher_ms" "$(time_into "$work/out" \
         pinned "$cpus" "$installer" "$work/out" "$url" "$digest" "$work/ca.pem" "$mapping")")
       run_peak=$(awk '/^peak-rss-mib/ { print $2 }' "$work/last.out")
       if [ "$run_peak" -gt "$peak_mib" ]; then peak_mib=$run_peak; fi
-      rm -rf "$work/out"
     done
     echo "install-$kind$label: launcher ${launcher_ms} ms, chain ${chain_ms} ms" >&2
     echo "install-$kind$label: launcher/chain time ratio $(ratio "$launcher_ms" "$chain_ms")"
@@ -158,19 +132,18 @@ echo "install-peak-rss-mib: $peak_mib"
 
 # The download alone, of the large game's archive.
 url="https://$host/large.zip"
-digest=$(sha256sum "$work/www/large.zip" | cut -d' ' -f1)
+digest=$(sha256sum "$www/large.zip" | cut -d' ' -f1)
 launcher_ms= curl_ms= aria2_ms=
 for _ in $(seq "$rounds"); do
-  launcher_ms=$(min "$launcher_ms" "$(time_ms "$work/out" \
+  launcher_ms=$(min "$launcher_ms" "$(time_into "$work/out" \
     "$downloader" "$url" "$work/out" "$work/ca.pem" "$mapping")")
   [ "$(cat "$work/last.out")" = "$digest" ] || { echo "launcher: wrong digest" >&2; exit 1; }
-  curl_ms=$(min "$curl_ms" "$(time_ms "$work/out" curl -sS -o "$work/out/game.zip" \
+  curl_ms=$(min "$curl_ms" "$(time_into "$work/out" curl -sS -o "$work/out/game.zip" \
     --cacert "$work/ca.pem" --connect-to "$host:443:127.0.0.1:$port" "$url")")
-  aria2_ms=$(min "$aria2_ms" "$(time_ms "$work/out" aria2c -q --ca-certificate="$work/ca.pem" \
+  aria2_ms=$(min "$aria2_ms" "$(time_into "$work/out" aria2c -q --ca-certificate="$work/ca.pem" \
     --allow-overwrite=true --auto-file-renaming=false -d "$work/out" -o game.zip \
     "https://127.0.0.1:$port/large.zip")")
 done
-rm -rf "$work/out"
 best_peer=$(min "$curl_ms" "$aria2_ms")
 echo "download: launcher ${launcher_ms} ms, curl ${curl_ms} ms, aria2c ${aria2_ms} ms" >&2
 echo "download: launcher/best-peer time ratio $(ratio "$launcher_ms" "$best_peer")"
