@@ -47,9 +47,9 @@ source bench/install/helpers.sh
 host=cdn.wexen.example
 bench_make_certificates "$work" "$host"
 
-# WEXEN_BENCH_ARCHIVES may name a folder where make_archives.py already left
+# WEXEN_BENCH_ARCHIVE_DIR may name a folder where make_archives.py already left
 # small.zip and large.zip (readable by all), to measure again on the same files.
-www=${WEXEN_BENCH_ARCHIVES:-}
+www=${WEXEN_BENCH_ARCHIVE_DIR:-}
 if [ -z "$www" ]; then
   www="$work/www"
   echo "making archives in $www ..." >&2
