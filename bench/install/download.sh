@@ -33,34 +33,19 @@ bench_start_server "$work"
 url="https://$host/game.bin"
 mapping="$host:443=127.0.0.1:$port"
 
-now() { date +%s%N; }
-
-# Times one download into a fresh folder; writes are flushed and the file
-# removed outside the timing so that no run pays for another's.
-time_ms() {
-  rm -rf "$work/out"
-  mkdir -p "$work/out"
-  sync
-  local start end
-  start=$(now)
-  "$@" >"$work/last.out"
-  end=$(now)
-  sync
-  echo $(((end - start) / 1000000))
-}
+source bench/install/helpers.sh
 
 launcher_best=
 curl_best=
 for _ in 1 2 3 4 5; do
-  ms=$(time_ms "$downloader" "$url" "$work/out" "$work/ca.pem" "$mapping")
+  ms=$(time_into "$work/out" "$downloader" "$url" "$work/out" "$work/ca.pem" "$mapping")
   [ "$(cat "$work/last.out")" = "$expected" ] || { echo "launcher: wrong digest" >&2; exit 1; }
   [ -z "$launcher_best" ] || [ "$ms" -lt "$launcher_best" ] && launcher_best=$ms
-  ms=$(time_ms curl -sS -o "$work/out/game.bin" --cacert "$work/ca.pem" \
+  ms=$(time_into "$work/out" curl -sS -o "$work/out/game.bin" --cacert "$work/ca.pem" \
     --connect-to "$host:443:127.0.0.1:$port" "$url")
   [ -z "$curl_best" ] || [ "$ms" -lt "$curl_best" ] && curl_best=$ms
 done
 rm -rf "$work/out"
 
 echo "download: launcher ${launcher_best} ms, curl ${curl_best} ms (1 GiB)" >&2
-echo "download: launcher/curl time ratio $(awk -v a="$launcher_best" -v b="$curl_best" \
-  'BEGIN { printf "%.2f", a / b }')"
+echo "download: launcher/curl time ratio $(ratio "$launcher_best" "$curl_best")"
