@@ -40,21 +40,46 @@ else
   cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/wexen-windows-deps
 fi
 mkdir -p "$cache_root"
+# One build of the cache at a time: a second run (another clone, CI beside a
+# developer) waits here and then reuses what the first one made.
+exec 9>"$cache_root/.lock"
+flock 9
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-windows-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The machine's own apt lists carry no source entries. Rather than adding one
-# to /etc/apt and restoring it afterwards, apt reads a private source list
-# and keeps its indexes in the work folder: the machine's apt state is never
+# to /etc/apt and restoring it afterwards, apt reads a private list made from
+# the machine's own Debian entries (the same mirrors, as source entries) and
+# keeps its indexes in the work folder: the machine's apt state is never
 # touched, even when this script is interrupted.
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-cat >"$work/apt/sources.list" <<'EOF'
-deb-src http://deb.debian.org/debian bookworm main
-deb-src http://deb.debian.org/debian bookworm-updates main
-deb-src http://deb.debian.org/debian-security bookworm-security main
+mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts"
+: >"$work/apt/sources.list"
+python3 - "$work/apt/parts" <<'EOF'
+import glob, re, sys
+parts = sys.argv[1]
+def debian(text):
+    return "debian-archive-keyring" in text or re.search(r"/debian(-security)?/?(\s|$)", text, re.M)
+stanzas, lines = [], []
+for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+    for stanza in open(path).read().split("\n\n"):
+        if (re.search(r"^Types:.*\bdeb\b", stanza, re.M) and debian(stanza)
+                and not re.search(r"^Enabled:\s*no", stanza, re.M | re.I)):
+            stanzas.append(re.sub(r"^Types:.*$", "Types: deb-src", stanza.strip(), flags=re.M))
+for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+    try:
+        text = open(path).read()
+    except OSError:
+        continue
+    for line in text.splitlines():
+        if re.match(r"\s*deb\s", line) and debian(line):
+            lines.append(re.sub(r"^\s*deb\s", "deb-src ", line))
+if not stanzas and not lines:
+    sys.exit("windows-deps: no Debian entry in the machine's apt sources")
+open(parts + "/debian-src.sources", "w").write("\n\n".join(stanzas) + "\n")
+open(parts + "/debian-src.list", "w").write("\n".join(lines) + "\n")
 EOF
-apt_options=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/none"
+apt_options=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
   -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" -o "APT::Get::Only-Source=true" -o "APT::Sandbox::User=root")
 apt-get "${apt_options[@]}" update -qq >/dev/null
 
