@@ -25,14 +25,6 @@ namespace wexen::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kLookAttempts = 40;
-constexpr auto kLookInterval = std::chrono::milliseconds(25);
-constexpr auto kHandoverLimit = std::chrono::seconds(10);
-// Arguments and a folder name; anything larger is not a hand-over.
-constexpr std::size_t kMaxMessageBytes = 1 << 20;
-constexpr char kAck = '1';
-
 // Where the key lives: a socket file in the user's private runtime folder,
 // guarded by a lock file beside it, or else an abstract socket (no file to
 // go stale after a crash) named by the application identifier and the user.
@@ -122,10 +114,10 @@ bool receive_handover(int fd, Handover& handover) {
     if (n < 0) return false;
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
-    if (data.size() > kMaxMessageBytes) return false;
+    if (data.size() > kHandoverMaxBytes) return false;
   }
   handover = decode_handover(data);
-  return send_all(fd, std::string(1, kAck), deadline);
+  return send_all(fd, std::string(1, kHandoverAck), deadline);
 }
 
 class ListeningGuard : public InstanceGuard {
@@ -195,8 +187,8 @@ enum class HolderFound { ours, another_user, none };
 // The second start's side: finds the running instance, sends, waits for its
 // acknowledgement. Every failure just ends the attempt.
 HolderFound hand_over(const KeyPlace& place, const Handover& own) {
-  for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(kLookInterval);
+  for (int attempt = 0; attempt < kHandoverLookAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kHandoverLookInterval);
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) return HolderFound::none;
     if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) != 0) {

@@ -17,14 +17,6 @@ namespace wexen::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kLookAttempts = 40;
-constexpr auto kLookInterval = std::chrono::milliseconds(25);
-constexpr auto kHandoverLimit = std::chrono::seconds(10);
-// Arguments and a folder name; anything larger is not a hand-over.
-constexpr std::uint32_t kMaxMessageBytes = 1 << 20;
-constexpr char kAck = '1';
-
 std::wstring key_name(std::string_view app_id) {
   // Two users of one machine each run their own launcher.
   const std::wstring sid = current_user_sid();
@@ -93,11 +85,11 @@ bool receive_handover(HANDLE pipe, HANDLE stop, Handover& handover) {
   std::uint32_t size = 0;
   for (int i = 0; i < 4; ++i)
     size |= std::uint32_t{static_cast<unsigned char>(size_bytes[i])} << (8 * i);
-  if (size > kMaxMessageBytes) return false;
+  if (size > kHandoverMaxBytes) return false;
   std::string body(size, '\0');
   if (size > 0 && !transfer_all(pipe, false, body.data(), size, deadline, stop)) return false;
   handover = decode_handover(body);
-  char ack = kAck;
+  char ack = kHandoverAck;
   return transfer_all(pipe, true, &ack, 1, deadline, stop);
 }
 
@@ -182,8 +174,8 @@ class NoGuard : public InstanceGuard {};
 // The second start's side: finds the running instance's pipe, sends, waits
 // for its acknowledgement. Every failure just ends the attempt.
 void hand_over(const std::wstring& pipe_name, const Handover& own) {
-  for (int attempt = 0; attempt < kLookAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(kLookInterval);
+  for (int attempt = 0; attempt < kHandoverLookAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kHandoverLookInterval);
     UniqueHandle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe.valid()) continue;
