@@ -1,36 +1,15 @@
 #include "support/update/minisign_tool.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/host_program.h"
 
 namespace wexen::test {
 
 int run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  std::vector<std::string> copies = argv;
-  for (std::string& arg : copies) args.push_back(arg.data());
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return run_host_program(argv);
 }
 
 std::string base64_encode(std::string_view bytes) {
@@ -61,8 +40,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 MinisignKeyPair::MinisignKeyPair(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::filesystem::create_directories(folder_);
-  if (run_program({"minisign", "-G", "-W", "-f", "-p", (folder_ / "key.pub").string(), "-s",
-                   (folder_ / "key.sec").string()}) != 0) {
+  if (run_program({"minisign", "-G", "-W", "-f", "-p", host_path(folder_ / "key.pub"), "-s",
+                   host_path(folder_ / "key.sec")}) != 0) {
     throw std::runtime_error("minisign -G failed");
   }
 }
@@ -74,8 +53,10 @@ std::string MinisignKeyPair::public_key_base64() const {
 std::string MinisignKeyPair::sign_file(const std::filesystem::path& file, bool prehashed,
                                        const std::string& trusted_comment) const {
   const std::filesystem::path signature = file.string() + ".minisig";
-  std::vector<std::string> argv = {"minisign", "-S",           "-s", (folder_ / "key.sec").string(),
-                                   "-m",       file.string(),  "-x", signature.string(),
+  std::vector<std::string> argv = {"minisign", "-S",
+                                   "-s",       host_path(folder_ / "key.sec"),
+                                   "-m",       host_path(file),
+                                   "-x",       host_path(signature),
                                    "-t",       trusted_comment};
   if (!prehashed) argv.push_back("-l");
   if (run_program(argv) != 0) throw std::runtime_error("minisign -S failed");

@@ -9,9 +9,10 @@
 
 namespace wexen::test {
 
-// Runs a program found on PATH with its arguments, standard input on the
-// null device, and waits for it. Returns its exit code (-1 when it could not
-// run or was killed).
+// Runs a host program (support/host_program.h) with its arguments, its
+// input and output on the null device, and waits for it. Returns its exit
+// code (-1 when it could not run or was killed). Paths in `argv` are given
+// by host_path.
 int run_program(const std::vector<std::string>& argv);
 
 // Standard base64 with padding, as the updater's settings and manifests carry
@@ -20,7 +21,7 @@ std::string base64_encode(std::string_view bytes);
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
-// A throw-away key pair made by the real minisign command, without a
+// A throw-away key pair made by the real minisign command of the host, without a
 // password, inside `folder` (which the test owns and removes).
 class MinisignKeyPair {
  public:

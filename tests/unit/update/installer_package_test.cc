@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/new_file.h"
+#include "support/host_program.h"
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
 
@@ -100,8 +101,8 @@ class UnpackZip : public testing::Test {
     const auto folder = dir_ / ("content-" + std::to_string(count_));
     const auto archive = dir_ / ("archive-" + std::to_string(count_++) + ".zip");
     std::filesystem::create_directories(folder);
-    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && zip -q -r \"$1\" .", folder.string(),
-                                     archive.string()};
+    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && zip -q -r \"$1\" .",
+                                     test::host_path(folder), test::host_path(archive)};
     for (const auto& [name, content] : files) {
       std::filesystem::create_directories((folder / name).parent_path());
       test::write_file(folder / name, content);
