@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "net/transfer_error_text.h"
+#include "platform/path_text.h"
 
 namespace wexen::net {
 namespace {
@@ -316,7 +317,9 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout->count()));
   if (o.receive_buffer_bytes != 0)
     set(CURLOPT_BUFFERSIZE, static_cast<long>(o.receive_buffer_bytes));
-  if (!o.ca_file.empty()) set(CURLOPT_CAINFO, o.ca_file.c_str());
+  // libcurl takes file names as UTF-8 bytes (and copies them); a Windows
+  // path's c_str() is UTF-16.
+  if (!o.ca_file.empty()) set(CURLOPT_CAINFO, platform::utf8_from_path(o.ca_file).c_str());
   if (impl->connect_to) set(CURLOPT_CONNECT_TO, impl->connect_to.get());
   if (rc != CURLE_OK) {
     return fail(std::string("could not set up the HTTP client: ") + curl_easy_strerror(rc));

@@ -6,12 +6,14 @@ namespace wexen::test {
 // expected message is built with platform::os_error_text as the launcher
 // builds it, on every system.
 struct OsCodes {
-  int missing_file;    // opening a file that does not exist
-  int missing_folder;  // creating a file in a folder that does not exist
-  int access_denied;   // no right to the file
-  int exists;          // making a folder where a file is
-  int below_a_file;    // making a folder inside what is a file
-  int is_folder;       // writing or renaming a file onto a folder
+  int missing_file;        // opening a file that does not exist
+  int missing_folder;      // creating a file in a folder that does not exist
+  int access_denied;       // no right to the file
+  int exists;              // making a folder where a file is
+  int below_a_file;        // making a folder inside what is a file
+  int is_folder;           // writing or renaming a file onto a folder
+  int connection_refused;  // connecting to a loopback port nobody listens on
+  int connection_reset;    // the peer resetting a connection
 };
 
 const OsCodes& os_codes();

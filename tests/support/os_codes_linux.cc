@@ -10,7 +10,9 @@ const OsCodes& os_codes() {
                                  .access_denied = EACCES,
                                  .exists = EEXIST,
                                  .below_a_file = ENOTDIR,
-                                 .is_folder = EISDIR};
+                                 .is_folder = EISDIR,
+                                 .connection_refused = ECONNREFUSED,
+                                 .connection_reset = ECONNRESET};
   return codes;
 }
 

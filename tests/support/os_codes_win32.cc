@@ -11,7 +11,9 @@ const OsCodes& os_codes() {
                                  .exists = ERROR_ALREADY_EXISTS,
                                  // The folder above it cannot be made: the file is there.
                                  .below_a_file = ERROR_ALREADY_EXISTS,
-                                 .is_folder = ERROR_ACCESS_DENIED};
+                                 .is_folder = ERROR_ACCESS_DENIED,
+                                 .connection_refused = WSAECONNREFUSED,
+                                 .connection_reset = WSAECONNRESET};
   return codes;
 }
 

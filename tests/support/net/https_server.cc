@@ -1,12 +1,11 @@
 #include "support/net/https_server.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "support/net/child_process.h"
+#include "support/host_program.h"
+#include "support/net/server_process.h"
 
 namespace wexen::test::net {
 namespace {
@@ -39,26 +38,18 @@ HttpsServer::HttpsServer(Options options)
   std::ofstream(log_file_).flush();
 
   std::vector<std::string> argv = options_.command_prefix;
-  std::vector<std::string> command{python3(), server_script().string()};
+  std::vector<std::string> command{host_python3(), host_path(server_script())};
   if (options_.tls) {
     command.insert(command.end(),
-                   {"--cert", certificate.cert.string(), "--key", certificate.key.string()});
+                   {"--cert", host_path(certificate.cert), "--key", host_path(certificate.key)});
   }
   command.insert(command.end(),
-                 {"--routes", routes_file_.string(), "--log", log_file_.string(), "--host",
-                  options_.listen_host, "--port", std::to_string(options_.listen_port), "--parent",
-                  std::to_string(getpid())});
+                 {"--routes", host_path(routes_file_), "--log", host_path(log_file_), "--host",
+                  options_.listen_host, "--port", std::to_string(options_.listen_port)});
   argv.insert(argv.end(), command.begin(), command.end());
-  const SpawnedChild child = spawn_with_stdout_pipe(argv);
-  if (child.pid <= 0) throw std::runtime_error("could not start the test HTTPS server");
-  pid_ = child.pid;
-  const std::string line = read_line(child.stdout_fd, 20000);
-  close(child.stdout_fd);
-  if (!line.starts_with("port ")) {
-    stop();
-    throw std::runtime_error("the test HTTPS server did not start");
-  }
-  port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+  const ServerProcess server = start_server_process(argv, folder_ / "server");
+  pid_ = server.pid;
+  port_ = server.port;
 }
 
 HttpsServer::~HttpsServer() {
@@ -66,7 +57,7 @@ HttpsServer::~HttpsServer() {
 }
 
 void HttpsServer::stop() {
-  stop_child(pid_);
+  stop_server_process(pid_);
   pid_ = -1;
 }
 
@@ -83,6 +74,10 @@ std::map<std::string, std::string> HttpsServer::connect_to() const {
 }
 
 void HttpsServer::route(const std::string& path, nlohmann::json behaviour) {
+  // Files to serve are named as the server, a host program, sees them.
+  if (behaviour.contains("body_file")) {
+    behaviour["body_file"] = host_path(behaviour["body_file"].get<std::string>());
+  }
   std::lock_guard lock(routes_mutex_);
   routes_[path] = std::move(behaviour);
   write_atomically(routes_file_, routes_.dump());

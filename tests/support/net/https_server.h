@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -70,7 +68,7 @@ class HttpsServer {
   std::filesystem::path log_file_;
   nlohmann::json routes_ = nlohmann::json::object();
   std::mutex routes_mutex_;
-  pid_t pid_ = -1;
+  long pid_ = -1;  // the server process, on the host
   std::uint16_t port_ = 0;
 };
 

@@ -250,11 +250,14 @@ class Server(http.server.ThreadingHTTPServer):
         pass
 
 
-def watch_parent(parent):
+def watch_parent(parent, watch):
     # Ends the server when the test that started it is gone, even if the
-    # test died without stopping it.
+    # test died without stopping it: its parent changed or, for a test that
+    # is not its parent (one under Wine), that process no longer exists.
     while True:
-        if os.getppid() != parent:
+        if watch is None and os.getppid() != parent:
+            os._exit(0)
+        if watch is not None and not os.path.exists("/proc/%d" % watch):
             os._exit(0)
         time.sleep(0.2)
 
@@ -268,6 +271,7 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--parent", type=int, default=os.getppid())
+    parser.add_argument("--watch", type=int)
     args = parser.parse_args()
 
     context = None
@@ -275,7 +279,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
     server = Server((args.host, args.port), context, args.routes, args.log)
-    threading.Thread(target=watch_parent, args=(args.parent,), daemon=True).start()
+    threading.Thread(target=watch_parent, args=(args.parent, args.watch), daemon=True).start()
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

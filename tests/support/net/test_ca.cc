@@ -1,26 +1,25 @@
 #include "support/net/test_ca.h"
 
-#include <arpa/inet.h>
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "support/net/child_process.h"
+#include "support/host_program.h"
 
 namespace wexen::test::net {
 namespace {
 
+// The test hosts are names, dotted IPv4 addresses or IPv6 addresses (the
+// only ones with a colon).
 bool is_ip_address(const std::string& host) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+  return host.find(':') != std::string::npos ||
+         (!host.empty() && host.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 void run_openssl(const std::vector<std::string>& args, const std::filesystem::path& log) {
   std::vector<std::string> argv{"openssl"};
   argv.insert(argv.end(), args.begin(), args.end());
-  if (run_tool(argv, log) != 0) {
+  if (run_host_program(argv, log) != 0) {
     std::ifstream in(log);
     std::ostringstream text;
     text << in.rdbuf();
@@ -48,7 +47,7 @@ TestCa::TestCa(std::filesystem::path folder)
   std::filesystem::create_directories(folder_);
   // P-256 keys: made in milliseconds, so every test can have its own CA.
   run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-               "-nodes", "-keyout", ca_key_.string(), "-out", ca_file_.string(), "-days", "2",
+               "-nodes", "-keyout", host_path(ca_key_), "-out", host_path(ca_file_), "-days", "2",
                "-subj", "/CN=Wexen Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
                "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
               folder_ / "openssl.log");
@@ -72,13 +71,13 @@ TestCa::ServerCertificate TestCa::issue(const std::string& name,
   }
   const auto log = folder_ / "openssl.log";
   run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-               "-keyout", out.key.string(), "-out", csr.string(), "-subj",
+               "-keyout", host_path(out.key), "-out", host_path(csr), "-subj",
                "/CN=" + (hosts.empty() ? name : hosts.front())},
               log);
-  run_openssl(
-      {"x509", "-req", "-in", csr.string(), "-CA", ca_file_.string(), "-CAkey", ca_key_.string(),
-       "-CAcreateserial", "-out", out.cert.string(), "-days", "2", "-extfile", extensions.string()},
-      log);
+  run_openssl({"x509", "-req", "-in", host_path(csr), "-CA", host_path(ca_file_), "-CAkey",
+               host_path(ca_key_), "-CAcreateserial", "-out", host_path(out.cert), "-days", "2",
+               "-extfile", host_path(extensions)},
+              log);
   return out;
 }
 
