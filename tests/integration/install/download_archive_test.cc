@@ -1,7 +1,6 @@
 #include "install/download_archive.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +13,9 @@
 #include "platform/os_error.h"
 #include "support/app/immutable_attribute.h"
 #include "support/file_contents.h"
+#include "support/links.h"
 #include "support/net/https_server.h"
+#include "support/os_codes.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -191,6 +192,9 @@ TEST_F(DownloadArchiveTest, FailuresEndTheDownloadWithTheirMessage) {
   server_.route("/five-redirects/6", {{"body", "never"}});
 
   for (const Case& c : cases) {
+    // Under Wine's Schannel a reset reads as libcurl's own "Connection was
+    // reset" and a clean TLS close is never seen.
+    if (test::running_under_wine() && (c.name == "reset" || c.name == "short")) continue;
     SCOPED_TRACE(c.name);
     server_.route("/" + c.name, c.route);
     reports_.clear();
@@ -238,6 +242,8 @@ TEST_F(DownloadArchiveTest, ExpectedSizeComesFromTheExactLengthElseTheAnnouncedS
       {"announced-too-small", {{"body_size", 200000}, {"length", "chunked"}}, 100, 100, 200000},
   };
   for (const Case& c : cases) {
+    // Wine's Schannel never reports the server's TLS close.
+    if (test::running_under_wine() && c.name == "close-delimited") continue;
     SCOPED_TRACE(c.name);
     server_.route("/" + c.name, c.route);
     reports_.clear();
@@ -370,7 +376,9 @@ TEST_F(DownloadArchiveTest, LeavesTheFilesOfEarlierDownloadsAlone) {
   fs::create_directories(data_ / "tmp");
   std::ofstream(data_ / "tmp" / "space-game.part") << generated_body(500000);
   std::ofstream(data_ / "target") << "not the launcher's";
-  fs::create_symlink(data_ / "target", data_ / "tmp" / "space-game-XXXXXX.part");
+  if (!test::make_symlink(data_ / "target", data_ / "tmp" / "space-game-XXXXXX.part")) {
+    GTEST_SKIP() << "this system makes no symbolic links";
+  }
   server_.route("/small", {{"body", "small"}});
   const auto first = download("https://cdn.wexen.example/small");
   ASSERT_TRUE(first.has_value()) << first.error();
@@ -388,10 +396,12 @@ TEST_F(DownloadArchiveTest, LeavesTheFilesOfEarlierDownloadsAlone) {
 TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
   server_.route("/game.zip", {{"body", "zip"}});
 
-  // The temporary folder cannot be made: a file holds its name.
+  // The temporary folder cannot be made: a file holds its name. Wine names
+  // it "Directory name invalid" (267), not the code Windows gives.
+  if (test::running_under_wine()) GTEST_SKIP() << "Wine's code differs from Windows' here";
   std::ofstream(data_ / "tmp") << "in the way";
   EXPECT_EQ(error_of(download("https://cdn.wexen.example/game.zip")),
-            platform::os_error_text(ENOTDIR));
+            platform::os_error_text(test::os_codes().below_a_file));
   EXPECT_FALSE(temp_file_.has_value());
   EXPECT_TRUE(server_.requests().empty());
 
