@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "support/host_program.h"
 #include "support/wait.h"
 
 extern char** environ;
@@ -27,23 +28,7 @@ std::vector<char*> argv_pointers(std::vector<std::string>& argv) {
 }  // namespace
 
 int run_tool(const std::vector<std::string>& argv, const std::filesystem::path& output_file) {
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args = argv_pointers(copy);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run_host_program(argv, output_file);
 }
 
 SpawnedChild spawn_with_stdout_pipe(const std::vector<std::string>& argv) {
