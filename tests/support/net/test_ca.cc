@@ -46,11 +46,14 @@ TestCa::TestCa(std::filesystem::path folder)
     : folder_(std::move(folder)), ca_file_(folder_ / "ca.pem"), ca_key_(folder_ / "ca.key") {
   std::filesystem::create_directories(folder_);
   // P-256 keys: made in milliseconds, so every test can have its own CA.
-  run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-               "-nodes", "-keyout", host_path(ca_key_), "-out", host_path(ca_file_), "-days", "2",
-               "-subj", "/CN=Wexen Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-               "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-              folder_ / "openssl.log");
+  // Each CA has a name of its own: Windows' certificate chain engine (Wine's
+  // too) caches issuers by name across the processes of one session.
+  run_openssl(
+      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+       "-keyout", host_path(ca_key_), "-out", host_path(ca_file_), "-days", "2", "-subj",
+       "/CN=Wexen Test CA " + folder_.parent_path().filename().string(), "-addext",
+       "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+      folder_ / "openssl.log");
 }
 
 TestCa::ServerCertificate TestCa::issue(const std::string& name,
