@@ -1,6 +1,7 @@
 #include "support/net/test_ca.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,12 +48,15 @@ TestCa::TestCa(std::filesystem::path folder)
   std::filesystem::create_directories(folder_);
   // P-256 keys: made in milliseconds, so every test can have its own CA.
   // Each CA has a name of its own: Windows' certificate chain engine (Wine's
-  // too) caches issuers by name across the processes of one session.
+  // too) caches issuers by name across the processes of one session, and one
+  // test may make several CAs in one folder.
   run_openssl(
       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
        "-keyout", host_path(ca_key_), "-out", host_path(ca_file_), "-days", "2", "-subj",
-       "/CN=Wexen Test CA " + folder_.parent_path().filename().string(), "-addext",
-       "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+       "/CN=Wexen Test CA " + folder_.parent_path().filename().string() + " " +
+           std::to_string(std::random_device{}()),
+       "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+       "keyUsage=critical,keyCertSign,cRLSign"},
       folder_ / "openssl.log");
 }
 
