@@ -48,5 +48,10 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$build/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 # A test program that Wine fails to start (it ends at once with no output, a
 # few times in a thousand under load) is run once more; a test that fails
-# twice fails the run.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2 "$@"
+# twice fails the run. The same failure while CTest lists a program's tests
+# stops the whole run, which is then made once more.
+run_tests() { ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2 "$@"; }
+if ! run_tests "$@"; then
+  echo "test-windows: the run failed; running it once more"
+  run_tests "$@"
+fi
