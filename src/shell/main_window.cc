@@ -7,6 +7,7 @@
 #include "app/store_probe.h"
 #include "shell/app.h"
 #include "shell/bridge.h"
+#include "shell/environment_override.h"
 #include "shell/main_thread.h"
 #include "shell/navigation.h"
 #include "shell/own_pages.h"
@@ -165,6 +166,15 @@ WindowGuard& guard_of(WebKitWebView* view) {
 
 void prepare_web_view(App& app) {
   if (app.prepared_view != nullptr || app.main_window != nullptr) return;
+  // Pages are painted by the processor (make_view_settings), so their frames
+  // reach the window through shared memory. Left to itself WebKit would
+  // first set up EGL and DMA-BUF buffers in its processes for frames that no
+  // graphics card draws; on the start-up benchmark skipping that takes a
+  // sixth off the time to the store's load event. WebKit reads the setting
+  // once, when it starts its first web process (in the load below), and it
+  // goes again straight after. A player's own value wins.
+  const EnvironmentOverride shared_memory_frames("WEBKIT_DISABLE_DMABUF_RENDERER", "1",
+                                                 EnvironmentOverride::When::kUnlessSet);
   app.prepared_view = make_web_view(app);
   if (app.prepared_view == nullptr) return;
   guard_of(app.prepared_view).warm_up_pending = true;
@@ -206,6 +216,10 @@ Status build_main_window(App& app, const std::string& start_url) {
 }
 
 void open_main_window(App& app) {
+  // The web view first, before the background tasks start: its start
+  // changes the environment for a moment. The UI thread is busy with it
+  // either way until the window can be built.
+  prepare_web_view(app);
   App* handle = &app;
   run_in_background([handle] {
     const std::string store_url = resolve_store_url(handle->settings);
@@ -217,9 +231,6 @@ void open_main_window(App& app) {
       }
     });
   });
-  // While the probe runs, the UI thread makes the web view and starts its
-  // processes; the probe's answer still decides what the window opens on.
-  prepare_web_view(app);
 }
 
 void focus_main_window(App& app) {

@@ -8,9 +8,9 @@ namespace wexen::shell {
 
 struct App;
 
-// The background task of start-up: works out the store address, probes it,
-// then has the UI thread build the main window on the store or on the
-// offline page. Returns at once.
+// Start-up's window: makes the web view (prepare_web_view), then in the
+// background works out the store address and probes it, and has the UI
+// thread build the main window on the store or on the offline page.
 void open_main_window(App& app);
 
 // Makes the main window's web view ahead of the window and has it load a

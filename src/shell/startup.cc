@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/single_instance.h"
 #include "shell/app.h"
+#include "shell/environment_override.h"
 #include "shell/main_thread.h"
 #include "shell/main_window.h"
 #include "shell/window_events.h"
@@ -36,21 +36,10 @@ std::string current_folder() {
 // GTK's own start, without the GL probe GDK makes when it opens the display:
 // that probe loads the GL driver (a software renderer on many machines) only
 // to choose a visual for GL drawing, which the launcher never does; the web
-// view paints without GL (main_window.cc). The setting is read once, here,
-// and goes again so that games and web processes started later never
-// inherit it.
+// view paints without GL (main_window.cc). The setting is read once, here.
 bool init_gtk(int* argc, char*** argv) {
-  const char* before = std::getenv("GDK_GL");
-  const std::optional<std::string> saved =
-      before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-  setenv("GDK_GL", "disable", 1);
-  const bool ready = gtk_init_check(argc, argv);
-  if (saved) {
-    setenv("GDK_GL", saved->c_str(), 1);
-  } else {
-    unsetenv("GDK_GL");
-  }
-  return ready;
+  const EnvironmentOverride no_gl("GDK_GL", "disable");
+  return gtk_init_check(argc, argv);
 }
 
 // The start-up hook, once the event loop runs: the library, then the two

@@ -17,10 +17,12 @@ namespace {
 TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
-  // The game: a program that leaves a mark when it runs.
+  // The game: a program that leaves a mark, and its environment, when it runs.
   const auto game = world.root() / "game";
   const auto mark = world.root() / "played";
-  write_text(game / "run.sh", "#!/bin/sh\necho played > '" + mark.string() + "'\n");
+  const auto environment = world.root() / "game-environment";
+  write_text(game / "run.sh", "#!/bin/sh\nenv > '" + environment.string() + "'\necho played > '" +
+                                  mark.string() + "'\n");
   chmod((game / "run.sh").c_str(), 0755);
   const auto archive = world.root() / "web" / "site" / "store.wexen.example" / "files" / "demo.zip";
   std::filesystem::create_directories(archive.parent_path());
@@ -78,6 +80,11 @@ TEST(InstallThroughWindow, InstallFollowListLaunchUninstall) {
   ASSERT_TRUE(launch);
   EXPECT_EQ(*launch, (nlohmann::json{{"ok", true}, {"value", nullptr}}));
   EXPECT_TRUE(wait_until([&] { return read_file(mark) == "played\n"; }));
+  // Settings the launcher makes for its own start-up stay with it.
+  const std::string game_environment = "\n" + read_file(environment);
+  for (const char* own : {"GDK_GL=", "WEBKIT_DISABLE_DMABUF_RENDERER="}) {
+    EXPECT_EQ(game_environment.find(std::string("\n") + own), std::string::npos) << own;
+  }
   EXPECT_TRUE(std::filesystem::exists(world.data_dir() / "games" / "demo" / "1.0.0" / "run.sh"));
 
   world.serve("store.wexen.example", "/go-uninstall.txt", "go");
