@@ -227,7 +227,7 @@ TEST_F(InstallPipelineTest, ZipInstallReportsTheWholeSequenceAndRecordsTheGame) 
   EXPECT_EQ(record->size_on_disk, unpacked);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(data_ / "games" / "space")) {
-    left.push_back(entry.path().filename());
+    left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, std::vector<std::string>{"1.0"});
   EXPECT_TRUE(part_files("space").empty());

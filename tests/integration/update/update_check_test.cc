@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "platform/os_error.h"
+#include "support/os_codes.h"
 #include "update_fixture.h"
 
 namespace wexen::update {
@@ -11,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kFallbackMessage =
-    "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in "
-    "the response `platforms` object";
+const std::string kFallbackMessage = "None of the fallback platforms `[\"" + own_kind_key() +
+                                     "\", \"" + own_key() +
+                                     "\"]` were found in the response `platforms` object";
 
 struct CheckCase {
   std::string name;
@@ -77,46 +79,43 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SameVersion",
                   manifest_route({{"version", "0.1.0"},
                                   {"notes", "Same"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
-                  kNoUpdate, ""},
-        CheckCase{"SameVersionWithBuildMetadata",
-                  manifest_route({{"version", "0.1.0+build.7"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
+                                  {"platforms", platforms({own_key()})}}),
                   kNoUpdate, ""},
         CheckCase{
-            "LowerVersion",
-            manifest_route({{"version", "0.0.9"}, {"platforms", platforms({"linux-x86_64"})}}),
+            "SameVersionWithBuildMetadata",
+            manifest_route({{"version", "0.1.0+build.7"}, {"platforms", platforms({own_key()})}}),
             kNoUpdate, ""},
+        CheckCase{"LowerVersion",
+                  manifest_route({{"version", "0.0.9"}, {"platforms", platforms({own_key()})}}),
+                  kNoUpdate, ""},
         CheckCase{
             "PreReleaseOfCurrent",
-            manifest_route({{"version", "0.1.0-rc.1"}, {"platforms", platforms({"linux-x86_64"})}}),
+            manifest_route({{"version", "0.1.0-rc.1"}, {"platforms", platforms({own_key()})}}),
             kNoUpdate, ""},
         CheckCase{
             "NewerWithGenericKeyOnly",
             manifest_route({{"version", "0.2.0"},
                             {"notes", "Faster installs"},
-                            {"platforms", platforms({"linux-x86_64"})}}),
+                            {"platforms", platforms({own_key()})}}),
             R"({"available":true,"version":"0.2.0","notes":"Faster installs","current":"0.1.0"})",
             ""},
-        CheckCase{
-            "NewerWithoutNotes",
-            manifest_route({{"version", "1.0.0-beta.2"},
-                            {"platforms", platforms({"linux-x86_64-deb", "windows-x86_64"})}}),
-            R"({"available":true,"version":"1.0.0-beta.2","notes":null,"current":"0.1.0"})", ""},
+        CheckCase{"NewerWithoutNotes",
+                  manifest_route({{"version", "1.0.0-beta.2"},
+                                  {"platforms", platforms({own_kind_key(), other_key()})}}),
+                  R"({"available":true,"version":"1.0.0-beta.2","notes":null,"current":"0.1.0"})",
+                  ""},
         CheckCase{"NewerWithOnlyAnotherSystemsKey",
                   manifest_route({{"version", "0.2.0"},
-                                  {"platforms", platforms({"windows-x86_64", "darwin-aarch64"})}}),
+                                  {"platforms", platforms({other_key(), "darwin-aarch64"})}}),
                   "", kFallbackMessage},
+        CheckCase{"NotNewerWithoutUsableKey",
+                  manifest_route({{"version", "0.1.0"}, {"platforms", platforms({other_key()})}}),
+                  kNoUpdate, ""},
         CheckCase{
-            "NotNewerWithoutUsableKey",
-            manifest_route({{"version", "0.1.0"}, {"platforms", platforms({"windows-x86_64"})}}),
-            kNoUpdate, ""},
-        CheckCase{"NameInsteadOfVersion",
-                  manifest_route({{"name", "0.2.0"},
-                                  {"notes", "Renamed"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
-                  R"({"available":true,"version":"0.2.0","notes":"Renamed","current":"0.1.0"})",
-                  ""},
+            "NameInsteadOfVersion",
+            manifest_route(
+                {{"name", "0.2.0"}, {"notes", "Renamed"}, {"platforms", platforms({own_key()})}}),
+            R"({"available":true,"version":"0.2.0","notes":"Renamed","current":"0.1.0"})", ""},
         CheckCase{
             "TopLevelDownload",
             manifest_route({{"version", "0.2.0"}, {"url", "https://u/x"}, {"signature", "s"}}),
@@ -129,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"BadPubDate",
                   manifest_route({{"version", "0.2.0"},
                                   {"pub_date", "yesterday"},
-                                  {"platforms", platforms({"linux-x86_64"})}}),
+                                  {"platforms", platforms({own_key()})}}),
                   "", "invalid value for `pub_date`: the year must be 4 digits"},
         CheckCase{"NoContent", {{"status", 204}}, kNoUpdate, ""},
         CheckCase{"ServerError",
@@ -150,7 +149,9 @@ TEST_F(UpdateServerTest, PlaceholdersAreReplacedPlainAndPercentEncoded) {
   settings_.endpoints = {
       "https://updates.wexen.example/{{target}}/%7B%7Barch%7D%7D/%7b%7bbundle_type%7d%7d/"
       "latest.json?from={{current_version}}"};
-  server_.route("/linux/x86_64/deb/latest.json?from=0.1.0",
+  const auto& facts = platform::platform_facts();
+  server_.route("/" + std::string(facts.os) + "/" + std::string(facts.arch) + "/" +
+                    std::string(facts.package_kind) + "/latest.json?from=0.1.0",
                 {{"body", json{{"version", "0.1.0"}}.dump()}});
   auto info = check_for_update(pending_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
@@ -169,7 +170,7 @@ TEST_F(UpdateServerTest, LaterEndpointIsTriedAfterAFailedOne) {
                          "https://updates.wexen.example/second.json"};
   server_.route(
       "/second.json",
-      {{"body", json{{"version", "0.3.0"}, {"platforms", platforms({"linux-x86_64"})}}.dump()}});
+      {{"body", json{{"version", "0.3.0"}, {"platforms", platforms({own_key()})}}.dump()}});
   auto info = check_for_update(pending_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_EQ(info->version, "0.3.0");
@@ -180,7 +181,8 @@ TEST_F(UpdateServerTest, UnreachableServerGivesTheClientsTextAndKeepsTheSlot) {
   server_.stop();
   auto info = check_for_update(pending_, settings_, http_);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), "could not connect to updates.wexen.example: Connection refused");
+  EXPECT_EQ(info.error(), "could not connect to updates.wexen.example: " +
+                              platform::os_error_message(test::os_codes().connection_refused));
   ASSERT_TRUE(pending().has_value());
   EXPECT_EQ(pending()->version, "0.5.0");
 }
@@ -200,8 +202,7 @@ TEST_F(UpdateServerTest, FoundUpdateIsKeptWhole) {
 // A manifest is read into memory only up to 1 MiB: exactly that much is a
 // manifest, one byte more (here in the release notes) is refused.
 TEST_F(UpdateServerTest, ManifestIsReadUpToOneMebibyte) {
-  const json shape = {
-      {"version", "0.2.0"}, {"notes", ""}, {"platforms", platforms({"linux-x86_64"})}};
+  const json shape = {{"version", "0.2.0"}, {"notes", ""}, {"platforms", platforms({own_key()})}};
   const std::size_t padding = 1024 * 1024 - shape.dump().size();
   for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
     json manifest = shape;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform_facts.h"
 #include "support/net/https_server.h"
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
@@ -15,6 +16,19 @@
 #include "update/updater_settings.h"
 
 namespace wexen::update {
+
+// This build's keys in a manifest's `platforms` ("<os>-<arch>" and
+// "<os>-<arch>-<package kind>") and a key of another system.
+inline std::string own_key() {
+  const auto& facts = platform::platform_facts();
+  return std::string(facts.os) + "-" + std::string(facts.arch);
+}
+inline std::string own_kind_key() {
+  return own_key() + "-" + std::string(platform::platform_facts().package_kind);
+}
+inline std::string other_key() {
+  return platform::platform_facts().os == "windows" ? "linux-x86_64" : "windows-x86_64";
+}
 
 // The launcher's updater against a real HTTPS update server on loopback,
 // reached under the built-in update address, with a throw-away signing key.
@@ -50,7 +64,7 @@ class UpdateServerTest : public testing::Test {
     return {{"version", "0.2.0"},
             {"notes", "Faster installs"},
             {"pub_date", "2026-12-01T10:00:00Z"},
-            {"platforms", {{"linux-x86_64", {{"url", kInstallerUrl}, {"signature", signature}}}}}};
+            {"platforms", {{own_key(), {{"url", kInstallerUrl}, {"signature", signature}}}}}};
   }
 
   // Requests the server saw for `path`.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/host_program.h"
+#include "support/links.h"
 
 namespace wexen::test::net {
 namespace {
@@ -47,17 +48,35 @@ TestCa::TestCa(std::filesystem::path folder)
     : folder_(std::move(folder)), ca_file_(folder_ / "ca.pem"), ca_key_(folder_ / "ca.key") {
   std::filesystem::create_directories(folder_);
   // P-256 keys: made in milliseconds, so every test can have its own CA.
-  // Each CA has a name of its own: Windows' certificate chain engine (Wine's
-  // too) caches issuers by name across the processes of one session, and one
-  // test may make several CAs in one folder.
-  run_openssl(
-      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-       "-keyout", host_path(ca_key_), "-out", host_path(ca_file_), "-days", "2", "-subj",
-       "/CN=Wexen Test CA " + folder_.parent_path().filename().string() + " " +
-           std::to_string(std::random_device{}()),
-       "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-       "keyUsage=critical,keyCertSign,cRLSign"},
-      folder_ / "openssl.log");
+  // Under Wine the CA's key is RSA: Wine's certificate chain check refuses
+  // about one valid ECDSA signature in seventy, and the CA's signatures are
+  // the ones it checks. Each CA has a name of its own: Windows' certificate
+  // chain engine caches issuers by name, and one test may make several CAs
+  // in one folder.
+  const std::string name = "/CN=Wexen Test CA " + folder_.parent_path().filename().string() + " " +
+                           std::to_string(std::random_device{}());
+  std::vector<std::string> args = {"req",
+                                   "-x509",
+                                   "-nodes",
+                                   "-keyout",
+                                   host_path(ca_key_),
+                                   "-out",
+                                   host_path(ca_file_),
+                                   "-days",
+                                   "2",
+                                   "-subj",
+                                   name,
+                                   "-addext",
+                                   "basicConstraints=critical,CA:TRUE",
+                                   "-addext",
+                                   "keyUsage=critical,keyCertSign,cRLSign",
+                                   "-newkey"};
+  if (running_under_wine()) {
+    args.push_back("rsa:2048");
+  } else {
+    args.insert(args.end(), {"ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"});
+  }
+  run_openssl(args, folder_ / "openssl.log");
 }
 
 TestCa::ServerCertificate TestCa::issue(const std::string& name,
