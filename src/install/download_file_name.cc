@@ -1,5 +1,7 @@
 #include "install/download_file_name.h"
 
+#include "install/windows_names.h"
+#include "platform/file_name_rules.h"
 #include "text/utf8.h"
 
 namespace wexen::install {
@@ -20,8 +22,11 @@ std::string download_file_name(std::string_view url_path) {
   // 2. One "_" per character (not per byte) outside the kept set.
   std::string name;
   for (char32_t c : text::decode_utf8(segment)) name += is_kept(c) ? static_cast<char>(c) : '_';
-  // 3. Nothing left, or a hidden name: a plain default.
+  // 3. Nothing left, a hidden name, or where the file system follows
+  // Windows' rules a name it would not store as written ("CON.exe" is the
+  // console, "setup." would be written as "setup"): a plain default.
   if (name.empty() || name.front() == '.') return "game";
+  if (platform::file_name_rules().windows_names && is_unsafe_windows_name(name)) return "game";
   return name;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file_name_rules.h"
 #include "url/url.h"
 
 namespace wexen::install {
@@ -52,6 +53,17 @@ TEST(DownloadFileName, PathTextReplacesEachCharacterOnce) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(download_file_name(std::string_view(c.path)), c.expected);
   }
+}
+
+// Names Windows would not store as written are kept only where the file
+// system is not Windows'.
+TEST(DownloadFileName, NamesWindowsWouldNotStoreFallBackThere) {
+  const bool windows = platform::file_name_rules().windows_names;
+  for (const std::string name : {"CON.exe", "nul", "com1.msi", "setup."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(download_file_name(std::string_view("/games/" + name)), windows ? "game" : name);
+  }
+  EXPECT_EQ(download_file_name(std::string_view("/games/console.exe")), "console.exe");
 }
 
 }  // namespace
