@@ -2,8 +2,8 @@
 // should see: it is set for the life of the object and the earlier state
 // (a value, or none) comes back when the object goes, so that games and
 // programs the launcher starts later inherit the player's environment, not
-// ours. Make and drop it while no other thread of ours runs: the C
-// environment has no lock.
+// ours. Make and drop it while no other thread reads the environment (before
+// the background tasks start): the C environment has no lock.
 #pragma once
 
 #include <optional>
