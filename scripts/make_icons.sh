@@ -3,11 +3,8 @@
 # PNG sizes of the bundle, the Windows .ico and the macOS .icns. The outputs
 # are committed; run this after changing the drawing.
 set -euo pipefail
+bash "$(dirname "$0")/install_packages.sh" make_icons librsvg2-bin icnsutils imagemagick
 cd "$(dirname "$0")/../icons"
-for p in librsvg2-bin icnsutils imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-    apt-get install -y -qq --no-install-recommends "$p" >/dev/null
-done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for size in 16 32 48 128 256 512; do

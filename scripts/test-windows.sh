@@ -8,19 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
   cmake make)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "test-windows: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq -o DPkg::Lock::Timeout=600
-  apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
-    >/dev/null
-fi
+bash scripts/install_packages.sh test-windows "${packages[@]}"
 
 deps=$(bash scripts/windows-deps.sh)
 jobs=$(bash scripts/cpus.sh)

@@ -20,17 +20,7 @@ tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev build-essential cm
 
 log() { echo "windows-deps: $*" >&2; }
 
-missing=()
-for p in "${tools[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
-fi
+bash "$script_dir/install_packages.sh" windows-deps "${tools[@]}"
 
 if [[ -n "${WEXEN_WINDOWS_DEPS_CACHE:-}" ]]; then
   cache_root=$WEXEN_WINDOWS_DEPS_CACHE
