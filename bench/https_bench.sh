@@ -1,5 +1,17 @@
 # Shared by the benchmarks that fetch over HTTPS on loopback; sourced, not run.
 
+# A temporary folder ($work, named after $1) for one run, removed together
+# with the server bench_start_server starts however the script ends.
+bench_make_work_folder() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-$1-XXXXXX")
+  server_pid=
+  trap bench_clean_up EXIT
+}
+bench_clean_up() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+
 # A throw-away CA ($1/ca.pem) and a certificate for host $2 and 127.0.0.1
 # signed by it ($1/server.pem, $1/server.key); 127.0.0.1 is for tools that
 # cannot send a host name to another address.

@@ -13,13 +13,7 @@ cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target bench_install_downlo
 downloader=$(realpath "$build/bench/install/bench_install_download")
 . bench/https_bench.sh
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-download-XXXXXX")
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_make_work_folder download
 
 # A throw-away CA and a certificate for the download host.
 host=cdn.wexen.example

@@ -16,13 +16,7 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 . bench/https_bench.sh
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-bench-update-XXXXXX")
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_make_work_folder update
 
 host=updates.wexen.example
 bench_make_certificates "$work" "$host"
