@@ -149,10 +149,10 @@ TEST_F(UpdateServerTest, PlaceholdersAreReplacedPlainAndPercentEncoded) {
   settings_.endpoints = {
       "https://updates.wexen.example/{{target}}/%7B%7Barch%7D%7D/%7b%7bbundle_type%7d%7d/"
       "latest.json?from={{current_version}}"};
-  const auto& facts = platform::platform_facts();
-  server_.route("/" + std::string(facts.os) + "/" + std::string(facts.arch) + "/" +
-                    std::string(facts.package_kind) + "/latest.json?from=0.1.0",
-                {{"body", json{{"version", "0.1.0"}}.dump()}});
+  const auto& facts = test::expected_facts();
+  server_.route(
+      std::string("/") + facts.os + "/x86_64/" + facts.package_kind + "/latest.json?from=0.1.0",
+      {{"body", json{{"version", "0.1.0"}}.dump()}});
   auto info = check_for_update(pending_, settings_, http_);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_FALSE(info->available);

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/platform_facts.h"
 #include "support/net/https_server.h"
+#include "support/os_codes.h"
 #include "support/temp_dir.h"
 #include "support/update/minisign_tool.h"
 #include "update/pending_update.h"
@@ -20,14 +20,13 @@ namespace wexen::update {
 // This build's keys in a manifest's `platforms` ("<os>-<arch>" and
 // "<os>-<arch>-<package kind>") and a key of another system.
 inline std::string own_key() {
-  const auto& facts = platform::platform_facts();
-  return std::string(facts.os) + "-" + std::string(facts.arch);
+  return std::string(test::expected_facts().os) + "-x86_64";
 }
 inline std::string own_kind_key() {
-  return own_key() + "-" + std::string(platform::platform_facts().package_kind);
+  return own_key() + "-" + test::expected_facts().package_kind;
 }
 inline std::string other_key() {
-  return platform::platform_facts().os == "windows" ? "linux-x86_64" : "windows-x86_64";
+  return own_key() == "windows-x86_64" ? "linux-x86_64" : "windows-x86_64";
 }
 
 // The launcher's updater against a real HTTPS update server on loopback,
