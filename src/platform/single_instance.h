@@ -31,9 +31,11 @@ using HandoverHandler = std::function<void(Handover)>;
 // Tries to become the one running instance of `app_id` for this user.
 // The key is a socket in the user's runtime folder ($XDG_RUNTIME_DIR, used
 // only when it is a folder, not a link, owned by the user and closed to
-// everyone else), so no other account can take it first; without such a
-// folder, a name of the user's in the system-wide socket namespace, where a
-// holder that is another user is ignored.
+// everyone else), else in a folder of the user's own state made closed to
+// others ($XDG_STATE_HOME or ~/.local/state, then <app_id>/instance), so no
+// other account can take it first. Only when neither can be had is it a name
+// of the user's in the system-wide socket namespace, where a holder that is
+// another user, or one that takes no connection, is ignored.
 // Returns the guard when this process is the first instance (also when no
 // guard can be set up at all: the launcher then runs unguarded). Returns
 // nullptr when another instance runs: the hand-over has been attempted (up

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/create_folders.h"
 #include "platform/handover_message.h"
 
 #include "platform/unique_fd_linux.h"
@@ -25,38 +27,91 @@ namespace wexen::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Where the key lives: a socket file in the user's private runtime folder,
-// guarded by a lock file beside it, or else an abstract socket (no file to
-// go stale after a crash) named by the application identifier and the user.
+// Where the key lives: a socket file in a folder that only this user can
+// write to, guarded by a lock file beside it, or else (no such folder to be
+// had) an abstract socket (no file to go stale after a crash) named by the
+// application identifier and the user.
 struct KeyPlace {
   sockaddr_un address{};
   socklen_t length = 0;
   std::string lock_file;  // empty for the abstract socket
 };
 
-// $XDG_RUNTIME_DIR when only this user can create files in it: a real
-// folder (not a link), owned by the user, with no access for others.
+// A real folder (not a link), owned by the user, with no access for others:
+// nobody else can create, replace or lock a file in it.
+bool is_private_folder(const std::string& folder) {
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return info.st_uid == getuid() && (info.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is a private folder.
 std::optional<std::string> private_runtime_folder() {
   const char* folder = std::getenv("XDG_RUNTIME_DIR");
   if (folder == nullptr || folder[0] != '/') return std::nullopt;
-  struct stat info {};
-  if (lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  if (info.st_uid != getuid() || (info.st_mode & 077) != 0) return std::nullopt;
+  if (!is_private_folder(folder)) return std::nullopt;
   return std::string(folder);
 }
 
-KeyPlace key_place(std::string_view app_id) {
+// $HOME, else the password database's home folder.
+std::optional<std::string> home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+    return std::string(entry->pw_dir);
+  }
+  return std::nullopt;
+}
+
+// Without a private runtime folder (no login session set one up, or it is
+// open to others), the key goes into a folder of the user's own state,
+// $XDG_STATE_HOME (or ~/.local/state)/<app id>/instance, made closed to
+// others. Another account cannot take a name there, as it can in the
+// system-wide abstract namespace.
+std::optional<std::string> own_state_folder(std::string_view app_id) {
+  std::string base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    base = state;
+  } else if (auto home = home_folder()) {
+    base = *home + "/.local/state";
+  } else {
+    return std::nullopt;
+  }
+  const std::string app_folder = base + "/" + std::string(app_id);
+  if (!create_folders(app_folder)) return std::nullopt;
+  const std::string folder = app_folder + "/instance";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  // A folder of ours left open (made by hand, or under another umask) is
+  // closed again; one that is not ours is not used.
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || info.st_uid != getuid()) return std::nullopt;
+  if ((info.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return std::nullopt;
+  if (!is_private_folder(folder)) return std::nullopt;
+  return folder;
+}
+
+// The socket file `name` in a private folder, when its path fits an address.
+std::optional<KeyPlace> place_in_folder(const std::string& folder, const std::string& name) {
   KeyPlace place;
   place.address.sun_family = AF_UNIX;
+  const std::string socket = folder + "/" + name;
+  if (socket.size() >= sizeof(place.address.sun_path)) return std::nullopt;
+  std::memcpy(place.address.sun_path, socket.c_str(), socket.size() + 1);
+  place.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket.size() + 1);
+  place.lock_file = socket + ".lock";
+  return place;
+}
+
+KeyPlace key_place(std::string_view app_id) {
   if (auto folder = private_runtime_folder()) {
-    const std::string socket = *folder + "/" + std::string(app_id) + ".instance";
-    if (socket.size() < sizeof(place.address.sun_path)) {
-      std::memcpy(place.address.sun_path, socket.c_str(), socket.size() + 1);
-      place.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket.size() + 1);
-      place.lock_file = socket + ".lock";
-      return place;
-    }
+    if (auto place = place_in_folder(*folder, std::string(app_id) + ".instance")) return *place;
   }
+  if (auto folder = own_state_folder(app_id)) {
+    if (auto place = place_in_folder(*folder, "key")) return *place;
+  }
+  KeyPlace place;
+  place.address.sun_family = AF_UNIX;
   const std::string name = std::string(app_id) + ".instance." + std::to_string(getuid());
   const std::size_t size = std::min(name.size(), sizeof(place.address.sun_path) - 1);
   // sun_path[0] stays '\0': the abstract namespace.
@@ -247,9 +302,11 @@ std::unique_ptr<InstanceGuard> claim_abstract(const KeyPlace& place, const Hando
     return listen_on(std::move(fd), UniqueFd(), "", std::move(on_handover));
   }
   if (errno != EADDRINUSE) return std::make_unique<NoGuard>();
-  // Another account may have bound our name first to keep us from starting:
-  // then this start is the first of its user, unguarded.
-  if (hand_over(place, own) == HolderFound::another_user) return std::make_unique<NoGuard>();
+  // Another account may have bound our name first to keep us from starting,
+  // listening or not (an abstract name goes with the socket that held it,
+  // so a name that takes no connection is never a crashed launcher's): then
+  // this start is the first of its user, unguarded.
+  if (hand_over(place, own) != HolderFound::ours) return std::make_unique<NoGuard>();
   return nullptr;
 }
 

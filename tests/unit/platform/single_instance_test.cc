@@ -32,34 +32,49 @@ std::string own_app_id() {
   return "example.wexen.test" + std::to_string(getpid());
 }
 
-// Sets XDG_RUNTIME_DIR (or unsets it) for the test, then restores it.
-class RuntimeDirSetting {
+// Sets an environment variable (or unsets it) for the test, then restores it.
+class EnvSetting {
  public:
-  explicit RuntimeDirSetting(const std::optional<fs::path>& folder) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    if (folder) {
-      setenv("XDG_RUNTIME_DIR", folder->c_str(), 1);
+  EnvSetting(const char* name, const std::optional<fs::path>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
     } else {
-      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv(name);
     }
   }
-  ~RuntimeDirSetting() {
+  ~EnvSetting() {
     if (old_) {
-      setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+      setenv(name_, old_->c_str(), 1);
     } else {
-      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv(name_);
     }
   }
 
  private:
+  const char* name_;
   std::optional<std::string> old_;
 };
 
+// The runtime folder (or none), and a home of the test's own, so that the
+// key's fallback folder never lands in the real home.
+class KeyFolders {
+ public:
+  KeyFolders(const std::optional<fs::path>& runtime, const fs::path& home)
+      : runtime_("XDG_RUNTIME_DIR", runtime), home_("HOME", home), state_("XDG_STATE_HOME", {}) {}
+
+ private:
+  EnvSetting runtime_;
+  EnvSetting home_;
+  EnvSetting state_;
+};
+
 // Another local account that binds this user's abstract key name first and
-// keeps it until the object goes: a child that becomes `nobody`.
+// keeps it until the object goes: a child that becomes `nobody`. It takes
+// connections or, like a socket that was only bound, refuses them.
 class ForeignHolder {
  public:
-  explicit ForeignHolder(const std::string& app_id) {
+  ForeignHolder(const std::string& app_id, bool listens) {
     int ready[2];
     int done[2];
     if (pipe(ready) != 0 || pipe(done) != 0) return;
@@ -75,7 +90,7 @@ class ForeignHolder {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
       if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(2);
-      if (listen(fd, 8) != 0) _exit(3);
+      if (listens && listen(fd, 8) != 0) _exit(3);
       const char bound = 'b';
       if (write(ready[1], &bound, 1) != 1) _exit(4);
       char ignored;
@@ -130,6 +145,7 @@ class SingleInstance : public testing::TestWithParam<Folder> {
   void SetUp() override {
     fs::create_directory(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory(home_);
   }
 
   std::optional<fs::path> folder() const {
@@ -138,22 +154,36 @@ class SingleInstance : public testing::TestWithParam<Folder> {
 
   test::TempDir dir_;
   fs::path runtime_ = dir_ / "runtime";
+  fs::path home_ = dir_ / "home";
   const std::string app_id_ = own_app_id();
   Received received_;
 };
 
+// Another account binds the name that the key would take in the shared
+// abstract namespace, either listening or only bound. The start still
+// becomes the running instance, and a second start of the user still finds
+// it and hands over.
 TEST_P(SingleInstance, AnotherAccountHoldingTheNameDoesNotStopTheStart) {
   if (geteuid() != 0) GTEST_SKIP() << "playing another account needs root";
-  ForeignHolder squatter(app_id_);
-  ASSERT_TRUE(squatter.bound());
-  RuntimeDirSetting setting(folder());
+  for (const bool listens : {true, false}) {
+    SCOPED_TRACE(listens ? "squatter listens" : "squatter only bound");
+    ForeignHolder squatter(app_id_, listens);
+    ASSERT_TRUE(squatter.bound());
+    KeyFolders folders(folder(), home_);
 
-  auto guard = claim_single_instance(app_id_, {{"first"}, "/"}, received_.handler());
-  ASSERT_NE(guard, nullptr) << "the start gave way to another account's socket";
+    Received received;
+    auto guard = claim_single_instance(app_id_, {{"first"}, "/"}, received.handler());
+    ASSERT_NE(guard, nullptr) << "the start gave way to another account's socket";
+
+    Received unused;
+    EXPECT_EQ(claim_single_instance(app_id_, {{"second"}, "/"}, unused.handler()), nullptr);
+    EXPECT_TRUE(test::wait_until([&] { return received.count() == 1; }));
+    guard->release();
+  }
 }
 
 TEST_P(SingleInstance, SecondStartHandsOverAndTheReleasedKeyIsFreeAgain) {
-  RuntimeDirSetting setting(folder());
+  KeyFolders folders(folder(), home_);
   auto first = claim_single_instance(app_id_, {{"first"}, "/"}, received_.handler());
   ASSERT_NE(first, nullptr);
 
@@ -178,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, SingleInstance,
                          });
 
 // A runtime folder that others could write to, or a link, is not used: the
-// key goes to the abstract name and nothing is created in that folder.
+// key goes to the user's own state folder and nothing is created in the
+// runtime folder.
 TEST(SingleInstanceFolder, UntrustedRuntimeFoldersAreNotUsed) {
   test::TempDir dir;
   const fs::path open_folder = dir / "open";
@@ -191,13 +222,44 @@ TEST(SingleInstanceFolder, UntrustedRuntimeFoldersAreNotUsed) {
   fs::create_directory_symlink(private_folder, link);
 
   for (const fs::path& folder : {open_folder, link, fs::path("relative")}) {
-    RuntimeDirSetting setting(folder);
+    KeyFolders folders(folder, dir / "home");
     Received received;
     auto guard = claim_single_instance(own_app_id(), {{}, "/"}, received.handler());
     ASSERT_NE(guard, nullptr) << folder;
     EXPECT_TRUE(fs::is_empty(open_folder)) << folder;
     EXPECT_TRUE(fs::is_empty(private_folder)) << folder;
   }
+}
+
+// The fallback folder is closed to others, also when it was left open, and
+// one that belongs to another account is not used (the start goes on).
+TEST(SingleInstanceFolder, OwnStateFolderIsClosedToOthers) {
+  test::TempDir dir;
+  const std::string app_id = own_app_id();
+  const fs::path instance = dir / "home" / ".local" / "state" / app_id / "instance";
+  KeyFolders folders(std::nullopt, dir / "home");
+  {
+    Received received;
+    auto guard = claim_single_instance(app_id, {{}, "/"}, received.handler());
+    ASSERT_NE(guard, nullptr);
+    ASSERT_TRUE(fs::is_directory(instance));
+    EXPECT_EQ(fs::status(instance).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  fs::permissions(instance, fs::perms::all, fs::perm_options::replace);
+  {
+    Received received;
+    auto guard = claim_single_instance(app_id, {{}, "/"}, received.handler());
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(fs::status(instance).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  if (geteuid() != 0) return;  // giving the folder away needs root
+  ASSERT_EQ(chown(instance.c_str(), kNobody, kNobody), 0);
+  fs::remove(instance / "key");
+  fs::remove(instance / "key.lock");
+  Received received;
+  auto guard = claim_single_instance(app_id, {{}, "/"}, received.handler());
+  ASSERT_NE(guard, nullptr);
+  EXPECT_TRUE(fs::is_empty(instance));
 }
 
 }  // namespace
