@@ -228,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EquivalenceCase{"/foo/**", kTexts}, EquivalenceCase{"/foo{/bar}*", kTexts},
                     EquivalenceCase{"{:a}*", kTexts}, EquivalenceCase{"*/*", kTexts},
                     EquivalenceCase{"/:a.:b", kTexts}, EquivalenceCase{"{/:a.}+x", kTexts},
-                    EquivalenceCase{"/:a{-:b}?", kTexts}));
+                    EquivalenceCase{"/:a{-:b}?", kTexts}, EquivalenceCase{"/:a*:b*", kTexts},
+                    EquivalenceCase{"/:a+{.:b}*", kTexts}, EquivalenceCase{"{/:a}?{/*}+", kTexts},
+                    EquivalenceCase{"/*/*{/:c}?", kTexts}));
 
 TEST(UrlPatternCanonicalize, UsesTheUrlParsersForms) {
   EXPECT_EQ(canonicalize_protocol("HTTPS"), "https");
