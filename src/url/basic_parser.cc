@@ -1,5 +1,7 @@
-// The basic URL parser: one method per state of the state machine, named
-// after the state, with the numbered steps marked.
+// The basic URL parser of the URL Standard
+// (https://url.spec.whatwg.org/#concept-basic-url-parser): one method per
+// state of its state machine, named after the state, each under the link to
+// that state's steps, which its comments follow in order.
 
 #include <cstddef>
 #include <string>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kEof = -1;
 
+// https://url.spec.whatwg.org/#windows-drive-letter
 // A Windows drive letter: an ASCII alpha followed by ":" or "|"; the
 // normalized form has ":".
 bool is_windows_drive_letter(std::string_view text) {
@@ -24,10 +27,12 @@ bool is_windows_drive_letter(std::string_view text) {
          (text[1] == ':' || text[1] == '|');
 }
 
+// https://url.spec.whatwg.org/#normalized-windows-drive-letter
 bool is_normalized_windows_drive_letter(std::string_view text) {
   return is_windows_drive_letter(text) && text[1] == ':';
 }
 
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
 // A string starts with a Windows drive letter when its first two code points
 // are one and the third, if any, ends the segment.
 bool starts_with_windows_drive_letter(std::string_view text) {
@@ -37,11 +42,13 @@ bool starts_with_windows_drive_letter(std::string_view text) {
   return third == '/' || third == '\\' || third == '?' || third == '#';
 }
 
+// https://url.spec.whatwg.org/#single-dot-path-segment
 // "." and its percent-encoded forms.
 bool is_single_dot_segment(std::string_view segment) {
   return segment == "." || equals_ascii_ignoring_case(segment, "%2e");
 }
 
+// https://url.spec.whatwg.org/#double-dot-path-segment
 // ".." and its percent-encoded forms.
 bool is_double_dot_segment(std::string_view segment) {
   return segment == ".." || equals_ascii_ignoring_case(segment, ".%2e") ||
@@ -69,7 +76,7 @@ class BasicParser {
         state_override_(state_override),
         state_(state_override.value_or(State::scheme_start)) {}
 
-  // 9. Runs the state machine until the end of input; false on failure.
+  // Runs the state machine until the end of input; false on failure.
   bool run() {
     for (;;) {
       switch (step()) {
@@ -143,6 +150,7 @@ class BasicParser {
     url_.opaque_path_ = base_->opaque_path_;
   }
 
+  // https://url.spec.whatwg.org/#shorten-a-urls-path
   // Shorten a URL's path: drop its last segment, except that a file URL
   // keeps a lone normalized drive letter ("file:///C:/.." stays at C:).
   void shorten_path() {
@@ -199,88 +207,91 @@ class BasicParser {
     return Step::failure;
   }
 
+  // https://url.spec.whatwg.org/#scheme-start-state
   Step scheme_start_state() {
     const int ch = c();
-    // 1. An ASCII alpha starts the scheme.
+    // An ASCII alpha starts the scheme.
     if (ch != kEof && is_ascii_alpha(static_cast<unsigned char>(ch))) {
       buffer_.push_back(static_cast<char>(to_ascii_lower(static_cast<unsigned char>(ch))));
       state_ = State::scheme;
       return Step::next;
     }
-    // 2. Anything else means there is no scheme.
+    // Anything else means there is no scheme.
     if (!has_override()) {
       state_ = State::no_scheme;
       --pointer_;
       return Step::next;
     }
-    // 3.
+    // With a state override, no scheme is a failure.
     return Step::failure;
   }
 
+  // https://url.spec.whatwg.org/#scheme-state
   Step scheme_state() {
     const int ch = c();
-    // 1.
+    // Scheme code points (alphanumerics, "+", "-", ".") go into the buffer, lowered.
     if (ch != kEof && (is_ascii_alphanumeric(static_cast<unsigned char>(ch)) || ch == '+' ||
                        ch == '-' || ch == '.')) {
       buffer_.push_back(static_cast<char>(to_ascii_lower(static_cast<unsigned char>(ch))));
       return Step::next;
     }
-    // 2.
+    // A ":" ends the scheme.
     if (ch == ':') {
-      // 2.1. A state override may not move a URL between special and not
+      // A state override may not move a URL between special and not
       // special, nor give a file URL credentials, a port or an empty host.
       if (has_override()) {
         if (url_is_special() != is_special_scheme(buffer_)) return Step::done;
         if ((url_.has_credentials() || url_.port_) && buffer_ == "file") return Step::done;
         if (url_.scheme_ == "file" && url_.host_ && url_.host_->empty()) return Step::done;
       }
-      // 2.2.
+      // The buffer is the scheme.
       url_.scheme_ = buffer_;
-      // 2.3.
+      // A state override ends here, dropping a port that is now the scheme's default.
       if (has_override()) {
         if (url_.port_ && url_.port_ == default_port(url_.scheme_)) url_.port_.reset();
         return Step::done;
       }
-      // 2.4.
+      // What follows the ":" depends on the scheme:
       buffer_.clear();
       if (url_.scheme_ == "file") {
-        // 2.5.
+        // a file URL,
         state_ = State::file;
       } else if (url_is_special() && base_ != nullptr && base_->scheme_ == url_.scheme_) {
-        // 2.6. A relative reference in the base's own special scheme.
+        // a relative reference in the base's own special scheme,
         state_ = State::special_relative_or_authority;
       } else if (url_is_special()) {
-        // 2.7.
+        // any other special URL, which must have an authority,
         state_ = State::special_authority_slashes;
       } else if (remaining_starts_with('/')) {
-        // 2.8.
+        // a URL whose path starts with "/": an authority or a path,
         state_ = State::path_or_authority;
         ++pointer_;
       } else {
-        // 2.9. An opaque path ("mailto:", "data:").
+        // else an opaque path ("mailto:", "data:").
         url_.path_.assign(1, std::string());
         url_.opaque_path_ = true;
         state_ = State::opaque_path;
       }
       return Step::next;
     }
-    // 3. Not a scheme after all: start over without one.
+    // Not a scheme after all: start over without one.
     if (!has_override()) {
       buffer_.clear();
       state_ = State::no_scheme;
       pointer_ = -1;
       return Step::next;
     }
-    // 4.
+    // With a state override, a code point that cannot be in a scheme is a failure.
     return Step::failure;
   }
 
+  // https://url.spec.whatwg.org/#no-scheme-state
   Step no_scheme_state() {
     const int ch = c();
-    // 1. Without a scheme there must be a base, and a base with an opaque
+    // Without a scheme there must be a base, and a base with an opaque
     // path only takes a fragment.
     if (base_ == nullptr || (base_->opaque_path_ && ch != '#')) return Step::failure;
-    // 2.
+    // A base with an opaque path and a "#": the base with a new fragment.
     if (base_->opaque_path_ && ch == '#') {
       url_.scheme_ = base_->scheme_;
       copy_path_from_base();
@@ -288,67 +299,70 @@ class BasicParser {
       url_.fragment_ = std::string();
       state_ = State::fragment;
     } else if (base_->scheme_ != "file") {
-      // 3.
+      // A base that is not a file URL: a reference relative to it.
       state_ = State::relative;
       --pointer_;
     } else {
-      // 4.
+      // A file base: the file state.
       state_ = State::file;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#special-relative-or-authority-state
   Step special_relative_or_authority_state() {
-    // 1.
+    // "//" starts the authority,
     if (c() == '/' && remaining_starts_with('/')) {
       state_ = State::special_authority_ignore_slashes;
       ++pointer_;
     } else {
-      // 2.
+      // anything else is relative to the base.
       state_ = State::relative;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#path-or-authority-state
   Step path_or_authority_state() {
-    // 1.
+    // A second "/" starts the authority,
     if (c() == '/') {
       state_ = State::authority;
     } else {
-      // 2.
+      // anything else is the path.
       state_ = State::path;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#relative-state
   Step relative_state() {
-    // 1-2. (The base's scheme is not "file" here.)
+    // The scheme comes from the base (not a file URL here).
     url_.scheme_ = base_->scheme_;
     const int ch = c();
     if (ch == '/') {
-      // 3.
+      // "/" starts an authority or an absolute path,
       state_ = State::relative_slash;
     } else if (url_is_special() && ch == '\\') {
-      // 4.
+      // as does "\" in a special URL.
       state_ = State::relative_slash;
     } else {
-      // 5.1. Everything but the fragment comes from the base.
+      // Else everything but the fragment comes from the base,
       copy_authority_from_base();
       copy_path_from_base();
       url_.query_ = base_->query_;
       if (ch == '?') {
-        // 5.2.
+        // a "?" starts a new query,
         url_.query_ = std::string();
         state_ = State::query;
       } else if (ch == '#') {
-        // 5.3.
+        // a "#" a new fragment,
         url_.fragment_ = std::string();
         state_ = State::fragment;
       } else if (ch != kEof) {
-        // 5.4. A relative path replaces the base's last segment.
+        // and a relative path replaces the base's last segment.
         url_.query_.reset();
         shorten_path();
         state_ = State::path;
@@ -358,16 +372,17 @@ class BasicParser {
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#relative-slash-state
   Step relative_slash_state() {
     const int ch = c();
     if (url_is_special() && (ch == '/' || ch == '\\')) {
-      // 1.
+      // A second slash (either kind in a special URL) starts the authority,
       state_ = State::special_authority_ignore_slashes;
     } else if (ch == '/') {
-      // 2.
+      // as does a second "/" in any other URL.
       state_ = State::authority;
     } else {
-      // 3. An absolute path on the base's authority.
+      // An absolute path on the base's authority.
       copy_authority_from_base();
       state_ = State::path;
       --pointer_;
@@ -375,33 +390,36 @@ class BasicParser {
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#special-authority-slashes-state
   Step special_authority_slashes_state() {
-    // 1.
+    // The "//" expected before the authority is skipped,
     if (c() == '/' && remaining_starts_with('/')) {
       state_ = State::special_authority_ignore_slashes;
       ++pointer_;
     } else {
-      // 2.
+      // and its absence is forgiven (a validation error).
       state_ = State::special_authority_ignore_slashes;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
   Step special_authority_ignore_slashes_state() {
-    // 1. Any number of "/" and "\" before a special URL's authority.
+    // Any number of "/" and "\" before a special URL's authority.
     const int ch = c();
     if (ch != '/' && ch != '\\') {
       state_ = State::authority;
       --pointer_;
     }
-    // 2. (A validation error otherwise.)
+    // Further slashes are skipped too (each a validation error).
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#authority-state
   Step authority_state() {
     const int ch = c();
-    // 1. An "@" ends the user info; only the last "@" counts, earlier ones
+    // An "@" ends the user info; only the last "@" counts, earlier ones
     // become part of it.
     if (ch == '@') {
       if (at_sign_seen_) buffer_.insert(0, "%40");
@@ -417,7 +435,7 @@ class BasicParser {
       buffer_.clear();
       return Step::next;
     }
-    // 2. The end of the authority: go back and read the host.
+    // The end of the authority: go back and read the host.
     if (at_authority_end()) {
       if (at_sign_seen_ && buffer_.empty()) return Step::failure;
       pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
@@ -425,20 +443,21 @@ class BasicParser {
       state_ = State::host;
       return Step::next;
     }
-    // 3.
+    // Any other code point is part of the authority so far.
     buffer_.push_back(static_cast<char>(ch));
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#host-state
   Step host_state() {
     const int ch = c();
-    // 1.
+    // A file URL under a state override reads its host in the file host state.
     if (has_override() && url_.scheme_ == "file") {
       --pointer_;
       state_ = State::file_host;
       return Step::next;
     }
-    // 2. A ":" outside brackets ends the host and starts the port.
+    // A ":" outside brackets ends the host and starts the port.
     if (ch == ':' && !inside_brackets_) {
       if (buffer_.empty()) return Step::failure;
       if (state_override_ == State::hostname) return Step::failure;
@@ -449,93 +468,95 @@ class BasicParser {
       state_ = State::port;
       return Step::next;
     }
-    // 3.
+    // The end of the authority ends the host:
     if (at_authority_end()) {
       --pointer_;
-      // 3.1. A special URL needs a host.
+      // A special URL needs a host.
       if (url_is_special() && buffer_.empty()) return Step::failure;
-      // 3.2. An empty host cannot carry credentials or a port.
+      // An empty host cannot carry credentials or a port.
       if (has_override() && buffer_.empty() && (url_.has_credentials() || url_.port_))
         return Step::failure;
-      // 3.3-3.5.
+      // the buffer must parse as a host,
       const std::optional<Host> host = parse_host(buffer_, !url_is_special());
       if (!host) return Step::failure;
       set_host(*host);
       buffer_.clear();
       state_ = State::path_start;
-      // 3.6.
+      // and a state override ends here.
       if (has_override()) return Step::done;
       return Step::next;
     }
-    // 4. "[" and "]" protect the ":" of an IPv6 address.
+    // "[" and "]" protect the ":" of an IPv6 address.
     if (ch == '[') inside_brackets_ = true;
     if (ch == ']') inside_brackets_ = false;
     buffer_.push_back(static_cast<char>(ch));
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#port-state
   Step port_state() {
     const int ch = c();
-    // 1.
+    // Digits go into the buffer.
     if (ch != kEof && is_ascii_digit(static_cast<unsigned char>(ch))) {
       buffer_.push_back(static_cast<char>(ch));
       return Step::next;
     }
-    // 2.
+    // The end of the port (or of the input under a state override):
     if (at_authority_end() || has_override()) {
-      // 2.1.
+      // digits make the port number,
       if (!buffer_.empty()) {
         std::uint32_t port = 0;
         for (char digit : buffer_) {
           port = port * 10 + static_cast<std::uint32_t>(digit - '0');
-          // 2.1.2. Above 65535 fails; stop before the value can overflow.
+          // Above 65535 fails; stop before the value can overflow.
           if (port > 0xFFFF) return Step::failure;
         }
-        // 2.1.3. The scheme's default port is no port.
+        // The scheme's default port is no port.
         if (default_port(url_.scheme_) == port) {
           url_.port_.reset();
         } else {
           url_.port_ = static_cast<std::uint16_t>(port);
         }
-        // 2.1.4-2.1.5.
+        // the buffer is emptied, and a state override ends here;
         buffer_.clear();
         if (has_override()) return Step::done;
       }
-      // 2.2.
+      // a state override without digits is a failure;
       if (has_override()) return Step::failure;
-      // 2.3.
+      // else the path starts.
       state_ = State::path_start;
       --pointer_;
       return Step::next;
     }
-    // 3.
+    // Any other code point in a port is a failure.
     return Step::failure;
   }
 
+  // https://url.spec.whatwg.org/#file-state
   Step file_state() {
-    // 1-2.
+    // A file URL, with the empty host until one is read.
     url_.scheme_ = "file";
     set_empty_host();
     const int ch = c();
     if (ch == '/' || ch == '\\') {
-      // 3.
+      // A slash (either kind) starts the host or an absolute path.
       state_ = State::file_slash;
     } else if (base_ != nullptr && base_->scheme_ == "file") {
-      // 4.1.
+      // Against a file base, everything but the fragment comes from the base,
       url_.host_ = base_->host_;
       url_.host_kind_ = base_->host_kind_;
       copy_path_from_base();
       url_.query_ = base_->query_;
       if (ch == '?') {
-        // 4.2.
+        // a "?" starts a new query,
         url_.query_ = std::string();
         state_ = State::query;
       } else if (ch == '#') {
-        // 4.3.
+        // a "#" a new fragment,
         url_.fragment_ = std::string();
         state_ = State::fragment;
       } else if (ch != kEof) {
-        // 4.4. A drive letter replaces the base's path instead of going
+        // A drive letter replaces the base's path instead of going
         // below it.
         url_.query_.reset();
         if (!starts_with_windows_drive_letter(from_pointer())) {
@@ -547,20 +568,21 @@ class BasicParser {
         --pointer_;
       }
     } else {
-      // 5.
+      // Without a file base, this is the path.
       state_ = State::path;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#file-slash-state
   Step file_slash_state() {
     const int ch = c();
     if (ch == '/' || ch == '\\') {
-      // 1.
+      // A second slash starts the host.
       state_ = State::file_host;
     } else {
-      // 2.1. "/path" against a file base keeps its host and drive letter.
+      // "/path" against a file base keeps its host and drive letter.
       if (base_ != nullptr && base_->scheme_ == "file") {
         url_.host_ = base_->host_;
         url_.host_kind_ = base_->host_kind_;
@@ -569,29 +591,30 @@ class BasicParser {
           url_.path_.push_back(base_->path_[0]);
         }
       }
-      // 2.2.
+      // Anything else is the path.
       state_ = State::path;
       --pointer_;
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#file-host-state
   Step file_host_state() {
     const int ch = c();
-    // 1.
+    // The end of the host:
     if (ch == kEof || ch == '/' || ch == '\\' || ch == '?' || ch == '#') {
       --pointer_;
       if (!has_override() && is_windows_drive_letter(buffer_)) {
-        // 1.1. "file://C:/" : the drive letter is the path's start, not a
+        // "file://C:/" : the drive letter is the path's start, not a
         // host; the buffer is kept for the path state.
         state_ = State::path;
       } else if (buffer_.empty()) {
-        // 1.2.
+        // no host is the empty host;
         set_empty_host();
         if (has_override()) return Step::done;
         state_ = State::path_start;
       } else {
-        // 1.3. "localhost" is the empty host for file URLs.
+        // "localhost" is the empty host for file URLs.
         std::optional<Host> host = parse_host(buffer_, !url_is_special());
         if (!host) return Step::failure;
         if (host->serialized == "localhost") host = Host{HostKind::empty, std::string()};
@@ -602,88 +625,91 @@ class BasicParser {
       }
       return Step::next;
     }
-    // 2.
+    // Any other code point is part of the host.
     buffer_.push_back(static_cast<char>(ch));
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#path-start-state
   Step path_start_state() {
     const int ch = c();
     if (url_is_special()) {
-      // 1.
+      // A special URL's path starts here, after its slash.
       state_ = State::path;
       if (ch != '/' && ch != '\\') --pointer_;
     } else if (!has_override() && ch == '?') {
-      // 2.
+      // Another URL may go on with the query,
       url_.query_ = std::string();
       state_ = State::query;
     } else if (!has_override() && ch == '#') {
-      // 3.
+      // or with the fragment,
       url_.fragment_ = std::string();
       state_ = State::fragment;
     } else if (ch != kEof) {
-      // 4.
+      // else the path starts (after its "/" when there is one).
       state_ = State::path;
       if (ch != '/') --pointer_;
     } else if (has_override() && !url_.host_) {
-      // 5.
+      // A state override on a URL without a host gives it one empty segment.
       url_.path_.emplace_back();
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#path-state
   Step path_state() {
     const int ch = c();
     const bool slash = ch == '/' || (url_is_special() && ch == '\\');
-    // 1. The end of a segment.
+    // The end of a segment.
     if (ch == kEof || slash || (!has_override() && (ch == '?' || ch == '#'))) {
       if (is_double_dot_segment(buffer_)) {
-        // 1.2. ".." removes the last segment; at the end it leaves an empty
+        // ".." removes the last segment; at the end it leaves an empty
         // one so that the path still ends in "/".
         shorten_path();
         if (!slash) url_.path_.emplace_back();
       } else if (is_single_dot_segment(buffer_) && !slash) {
-        // 1.3.
+        // A "." at the end leaves an empty segment, so that the path still ends in "/".
         url_.path_.emplace_back();
       } else if (!is_single_dot_segment(buffer_)) {
-        // 1.4. "C|" as a file URL's first segment is the drive "C:".
+        // "C|" as a file URL's first segment is the drive "C:".
         if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer_))
           buffer_[1] = ':';
         url_.path_.push_back(buffer_);
       }
-      // 1.5.
+      // The next segment starts empty.
       buffer_.clear();
       if (ch == '?') {
-        // 1.6.
+        // A "?" starts the query,
         url_.query_ = std::string();
         state_ = State::query;
       }
       if (ch == '#') {
-        // 1.7.
+        // a "#" the fragment.
         url_.fragment_ = std::string();
         state_ = State::fragment;
       }
       return Step::next;
     }
-    // 2.3.
+    // Any other code point is part of the segment, percent-encoded as a path needs.
     const char byte = static_cast<char>(ch);
     append_percent_encoded(buffer_, std::string_view(&byte, 1), EncodeSet::path);
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
   Step opaque_path_state() {
     const int ch = c();
     std::string& path = url_.path_[0];
     if (ch == '?') {
-      // 1.
+      // A "?" starts the query.
       url_.query_ = std::string();
       state_ = State::query;
     } else if (ch == '#') {
-      // 2.
+      // A "#" starts the fragment.
       url_.fragment_ = std::string();
       state_ = State::fragment;
     } else if (ch == ' ') {
-      // 3. A space just before the query or fragment is encoded, so that
+      // A space just before the query or fragment is encoded, so that
       // the serialized URL reads back the same.
       if (remaining_starts_with('?') || remaining_starts_with('#')) {
         path += "%20";
@@ -691,16 +717,17 @@ class BasicParser {
         path.push_back(' ');
       }
     } else if (ch != kEof) {
-      // 4.3.
+      // Any other code point is part of the path, C0 controls percent-encoded.
       const char byte = static_cast<char>(ch);
       append_percent_encoded(path, std::string_view(&byte, 1), EncodeSet::c0_control);
     }
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#query-state
   Step query_state() {
     const int ch = c();
-    // 2. The query ends at "#" or the end of input.
+    // The query ends at "#" or the end of input.
     if ((!has_override() && ch == '#') || ch == kEof) {
       const EncodeSet set = url_is_special() ? EncodeSet::special_query : EncodeSet::query;
       if (!url_.query_) url_.query_ = std::string();
@@ -712,14 +739,15 @@ class BasicParser {
       }
       return Step::next;
     }
-    // 3.
+    // Any other code point is part of the query so far.
     buffer_.push_back(static_cast<char>(ch));
     return Step::next;
   }
 
+  // https://url.spec.whatwg.org/#fragment-state
   Step fragment_state() {
     const int ch = c();
-    // 1.
+    // Every code point is part of the fragment, percent-encoded as a fragment needs.
     if (ch != kEof) {
       if (!url_.fragment_) url_.fragment_ = std::string();
       const char byte = static_cast<char>(ch);
@@ -740,19 +768,20 @@ class BasicParser {
   std::ptrdiff_t pointer_ = 0;
 };
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 bool basic_parse(std::string_view input, const Url* base, Url& url,
                  std::optional<State> state_override) {
   // The parser reads code points; ill-formed UTF-8 reads as U+FFFD.
   std::string text = text::utf8_with_replacement(input);
-  // 1. A fresh URL, without leading and trailing C0 controls and spaces.
+  // A fresh URL, without leading and trailing C0 controls and spaces.
   if (!state_override) {
     url = Url();
     text = std::string(strip_c0_control_or_space(text));
   }
-  // 2-3. Tabs and newlines are dropped wherever they are.
+  // Tabs and newlines are dropped wherever they are.
   std::erase_if(text,
                 [](char ch) { return is_ascii_tab_or_newline(static_cast<unsigned char>(ch)); });
-  // 4-9.
+  // Then the state machine reads the text.
   return BasicParser(std::move(text), base, url, state_override).run();
 }
 

@@ -8,8 +8,9 @@
 
 namespace wexen::url {
 
+// https://url.spec.whatwg.org/#concept-host-parser
 std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
-  // 1. "[...]" is an IPv6 address.
+  // "[...]" is an IPv6 address.
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return std::nullopt;
     const std::optional<Ipv6Address> address = parse_ipv6(input.substr(1, input.size() - 2));
@@ -19,35 +20,36 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
     serialized += ']';
     return Host{HostKind::ipv6, std::move(serialized)};
   }
-  // 2.
+  // An opaque host for a URL that is not special.
   if (is_opaque) return parse_opaque_host(input);
-  // 3. Callers never pass the empty string here; refuse it rather than
+  // Callers never pass the empty string here; refuse it rather than
   // guess.
   if (input.empty()) return std::nullopt;
-  // 4. Percent-decode, then UTF-8 decode (domain_to_ascii reads ill-formed
+  // Percent-decode, then UTF-8 decode (domain_to_ascii reads ill-formed
   // bytes as U+FFFD).
   const std::string domain = percent_decode(input);
-  // 5-6.
+  // The domain in its ASCII form (IDNA), or a failure.
   std::optional<std::string> ascii_domain = domain_to_ascii(domain);
   if (!ascii_domain) return std::nullopt;
-  // 7. A domain whose last label is a number is an IPv4 address, or
+  // A domain whose last label is a number is an IPv4 address, or
   // nothing.
   if (ends_in_a_number(*ascii_domain)) {
     const std::optional<std::uint32_t> address = parse_ipv4(*ascii_domain);
     if (!address) return std::nullopt;
     return Host{HostKind::ipv4, serialize_ipv4(*address)};
   }
-  // 8.
+  // Any other domain is the host.
   return Host{HostKind::domain, std::move(*ascii_domain)};
 }
 
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
 std::optional<Host> parse_opaque_host(std::string_view input) {
-  // 1. Forbidden host code points fail; 2-3 (other code points and stray
-  // "%") are validation errors only.
+  // Forbidden host code points fail; other code points and a stray "%" are
+  // validation errors only.
   for (char ch : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(ch))) return std::nullopt;
   }
-  // 4.
+  // The rest is percent-encoded as C0 controls need.
   std::string serialized = percent_encode(input, EncodeSet::c0_control);
   const HostKind kind = serialized.empty() ? HostKind::empty : HostKind::opaque;
   return Host{kind, std::move(serialized)};

@@ -177,6 +177,7 @@ std::optional<std::string> to_ascii_with_stand_ins(const std::u32string& input, 
   return result;
 }
 
+// https://www.unicode.org/reports/tr46/#ToASCII
 // UTS #46 ToASCII with the web's flags; nothing for a failure value.
 std::optional<std::string> uts46_to_ascii(std::string_view domain, bool be_strict) {
   // ICU reads ill-formed UTF-8 as U+FFFD itself; replacing first keeps the
@@ -191,10 +192,11 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain, bool be_stric
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-domain-to-ascii
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
-  // 1. UTS #46 ToASCII.
+  // UTS #46 ToASCII.
   std::optional<std::string> result = uts46_to_ascii(domain, be_strict);
-  // 2. A failure value fails, except that an all-ASCII domain without
+  // A failure value fails, except that an all-ASCII domain without
   // forbidden code points is taken as it is, lower-cased: browsers load
   // such hosts (bogus "xn--" labels included) and the web depends on it.
   if (!result) {
@@ -203,12 +205,12 @@ std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_stri
     return std::nullopt;
   }
   if (!be_strict) {
-    // 3.1. An empty result.
+    // An empty result.
     if (result->empty()) return std::nullopt;
-    // 3.2. A forbidden domain code point left in the result.
+    // A forbidden domain code point left in the result.
     if (has_forbidden_domain_code_point(*result)) return std::nullopt;
   }
-  // 4.
+  // The domain in its ASCII form.
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 namespace wexen::url {
 
+// https://url.spec.whatwg.org/#concept-ipv6-parser
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   // The code point at `pointer`, or -1 for the end of input.
   std::size_t pointer = 0;
@@ -16,12 +17,12 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     return pointer + 1 < input.size() && input[pointer + 1] == ch;
   };
 
-  // 1-4.
+  // Eight pieces of zero, the first to fill, no compressed run yet.
   Ipv6Address address{};
   std::size_t piece_index = 0;
   std::optional<std::size_t> compress;
 
-  // 5. A leading "::".
+  // A leading "::".
   if (c() == ':') {
     if (!remaining_starts_with(':')) return std::nullopt;
     pointer += 2;
@@ -29,11 +30,11 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     compress = piece_index;
   }
 
-  // 6.
+  // Then piece by piece until the end of input:
   while (c() != -1) {
-    // 6.1.
+    // a ninth piece is a failure;
     if (piece_index == 8) return std::nullopt;
-    // 6.2. A second ":" marks the compressed run.
+    // A second ":" marks the compressed run.
     if (c() == ':') {
       if (compress) return std::nullopt;
       ++pointer;
@@ -41,7 +42,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
       compress = piece_index;
       continue;
     }
-    // 6.3-6.4. Up to four hex digits.
+    // Up to four hex digits.
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && c() != -1 && is_ascii_hex_digit(static_cast<unsigned char>(c()))) {
@@ -49,7 +50,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
       ++pointer;
       ++length;
     }
-    // 6.5. An embedded IPv4 address fills the last two pieces.
+    // An embedded IPv4 address fills the last two pieces.
     if (c() == '.') {
       if (length == 0) return std::nullopt;
       pointer -= length;
@@ -85,20 +86,20 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
       if (numbers_seen != 4) return std::nullopt;
       break;
     }
-    // 6.6. A ":" must be followed by another piece.
+    // A ":" must be followed by another piece.
     if (c() == ':') {
       ++pointer;
       if (c() == -1) return std::nullopt;
     } else if (c() != -1) {
-      // 6.7.
+      // any other code point after a piece is a failure;
       return std::nullopt;
     }
-    // 6.8-6.9.
+    // the piece is stored and the next one starts.
     address[piece_index] = static_cast<std::uint16_t>(value);
     ++piece_index;
   }
 
-  // 7. Move the pieces after the compressed run to the end.
+  // Move the pieces after the compressed run to the end.
   if (compress) {
     std::size_t swaps = piece_index - *compress;
     piece_index = 7;
@@ -108,17 +109,18 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
       --swaps;
     }
   } else if (piece_index != 8) {
-    // 8. Without compression all eight pieces must be given.
+    // Without compression all eight pieces must be given.
     return std::nullopt;
   }
-  // 9.
+  // The address.
   return address;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-serializer
 std::string serialize_ipv6(const Ipv6Address& address) {
-  // 1.
+  // The output starts empty.
   std::string output;
-  // 2. The first longest run of zero pieces, if longer than one.
+  // The first longest run of zero pieces, if longer than one.
   std::optional<std::size_t> compress;
   std::size_t best_length = 1;
   for (std::size_t i = 0; i < 8;) {
@@ -134,9 +136,10 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     i = end;
   }
-  // 3.
+  // Set at the compressed run, whose zero pieces are then skipped.
   bool ignore0 = false;
-  // 4.
+  // Every piece goes out in hex and ":" after it but the last; the
+  // compressed run as "::", or as ":" after a piece that already has one.
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t piece_index = 0; piece_index < 8; ++piece_index) {
     if (ignore0 && address[piece_index] == 0) continue;
@@ -158,7 +161,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     if (piece_index != 7) output.push_back(':');
   }
-  // 5.
+  // The serialized address.
   return output;
 }
 

@@ -4,6 +4,7 @@
 
 namespace wexen::url {
 
+// https://url.spec.whatwg.org/#percent-encoded-bytes
 bool in_encode_set(unsigned char c, EncodeSet set) {
   // C0 control percent-encode set: C0 controls and all code points above
   // U+007E.
@@ -35,6 +36,7 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
   return c == '!' || (c >= '\'' && c <= ')') || c == '~';
 }
 
+// https://url.spec.whatwg.org/#string-percent-encode-after-encoding
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (char ch : text) {
@@ -56,6 +58,7 @@ std::string percent_encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
+// https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -19,6 +19,7 @@ char encode_digit(std::uint32_t digit) {
   return static_cast<char>(digit < 26 ? 'a' + digit : '0' + (digit - 26));
 }
 
+// https://www.rfc-editor.org/rfc/rfc3492#section-6.1
 // The bias adaptation function.
 std::uint32_t adapt(std::uint64_t delta, std::uint64_t num_points, bool first_time) {
   delta = first_time ? delta / kDamp : delta / 2;
@@ -33,6 +34,7 @@ std::uint32_t adapt(std::uint64_t delta, std::uint64_t num_points, bool first_ti
 
 }  // namespace
 
+// https://www.rfc-editor.org/rfc/rfc3492#section-6.3
 std::optional<std::string> punycode_encode(std::u32string_view label) {
   std::string output;
   // The basic code points come first, followed by a delimiter if any.

@@ -5,6 +5,7 @@
 namespace wexen::url {
 namespace {
 
+// https://url.spec.whatwg.org/#url-path-serializer
 // The URL path serializer.
 std::string serialize_path(const std::vector<std::string>& path, bool opaque) {
   if (opaque) return path.empty() ? std::string() : path[0];
@@ -22,12 +23,13 @@ bool Url::is_special() const {
   return is_special_scheme(scheme_);
 }
 
+// https://url.spec.whatwg.org/#concept-url-serializer
 // The URL serializer.
 std::string Url::href() const {
-  // 1.
+  // The scheme and ":".
   std::string output = scheme_;
   output += ':';
-  // 2. The authority.
+  // The authority.
   if (host_) {
     output += "//";
     if (has_credentials()) {
@@ -44,17 +46,17 @@ std::string Url::href() const {
       output += std::to_string(*port_);
     }
   }
-  // 3. Without a host, a path whose first segment is empty would read back
+  // Without a host, a path whose first segment is empty would read back
   // as an authority ("web+demo:/.//not-a-host/"); "/." keeps it a path.
   if (!host_ && !opaque_path_ && path_.size() > 1 && path_[0].empty()) output += "/.";
-  // 4.
+  // The path.
   output += serialize_path(path_, opaque_path_);
-  // 5.
+  // The query after "?".
   if (query_) {
     output += '?';
     output += *query_;
   }
-  // 6.
+  // The fragment after "#".
   if (fragment_) {
     output += '#';
     output += *fragment_;
@@ -111,6 +113,7 @@ std::string Url::hash() const {
   return output;
 }
 
+// https://url.spec.whatwg.org/#concept-url-origin
 // The serialization of the URL's origin.
 std::string Url::origin() const {
   // "blob:": the origin of the URL in its path, when that is http(s).
@@ -136,6 +139,7 @@ std::string Url::origin() const {
   return "null";
 }
 
+// https://url.spec.whatwg.org/#concept-url-parser
 // The API URL parser (the base is already parsed).
 std::optional<Url> parse(std::string_view input, const Url* base) {
   Url url;

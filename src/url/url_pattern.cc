@@ -7,6 +7,7 @@ namespace wexen::url {
 
 namespace {
 
+// https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address
 bool hostname_pattern_is_ipv6_address(std::string_view input) {
   if (input.size() < 2) return false;
   if (input[0] == '[') return true;
@@ -29,10 +30,12 @@ UrlPatternComponentResult component_result(const UrlPatternComponent& component,
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#url-pattern-create
 Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
                                       std::optional<std::string_view> base_url,
                                       UrlPatternOptions options) {
-  // 1-3.
+  // The components: from a pattern string (a relative one needs a base URL), or as given (then the
+  // base URL belongs among them).
   UrlPatternInit init;
   if (const auto* text = std::get_if<std::string>(&input)) {
     WEXEN_TRY(parsed, parse_constructor_string(*text));
@@ -45,21 +48,21 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInput& input,
     if (base_url) return fail("A base URL belongs inside the URL pattern's components");
     init = std::get<UrlPatternInit>(input);
   }
-  // 4. Components given nowhere match anything.
+  // Components given nowhere match anything.
   WEXEN_TRY(processed, process_url_pattern_init(init, InitType::pattern));
   for (auto* member :
        {&processed->protocol, &processed->username, &processed->password, &processed->hostname,
         &processed->port, &processed->pathname, &processed->search, &processed->hash}) {
     if (!*member) *member = "*";
   }
-  // 5. An explicit default port is the same as no port.
+  // An explicit default port is the same as no port.
   if (is_special_scheme(*processed->protocol)) {
     if (const auto port = default_port(*processed->protocol);
         port && *processed->port == std::to_string(*port)) {
       processed->port = "";
     }
   }
-  // 6-16.
+  // Each component compiled with its own canonicalisation and options.
   UrlPattern pattern;
   auto compile = [](Result<UrlPatternComponent>&& compiled, UrlPatternComponent& into) -> Status {
     if (!compiled) return std::unexpected(compiled.error());
@@ -155,6 +158,7 @@ bool UrlPattern::test(std::string_view url) const {
   return result && result->has_value();
 }
 
+// https://urlpattern.spec.whatwg.org/#url-pattern-match
 std::optional<UrlPatternResult> UrlPattern::match(const Values& values,
                                                   std::vector<UrlPatternInput> inputs) const {
   const std::pair<const UrlPatternComponent*, const std::string*> components[] = {

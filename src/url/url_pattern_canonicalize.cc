@@ -22,6 +22,7 @@ Url dummy_url(std::string_view text) {
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-protocol
 Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   // The scheme setter's restrictions do not apply here, so the protocol is
@@ -31,16 +32,19 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
   return parsed->scheme();
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-username
 Result<std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   return percent_encode(text::utf8_with_replacement(value), EncodeSet::userinfo);
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-password
 Result<std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   return percent_encode(text::utf8_with_replacement(value), EncodeSet::userinfo);
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-hostname
 Result<std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
   // A special URL, so that the host gets the domain rules (IDNA, forbidden
@@ -50,6 +54,7 @@ Result<std::string> canonicalize_hostname(std::string_view value) {
   return url.hostname();
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-an-ipv6-hostname
 Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   for (char c : value) {
@@ -60,6 +65,7 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   return result;
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-port
 Result<std::string> canonicalize_port(std::string_view value,
                                       std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
@@ -70,6 +76,7 @@ Result<std::string> canonicalize_port(std::string_view value,
   return url.port();
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-pathname
 Result<std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   // The parser would make a pathname start with "/"; a piece in the middle
@@ -85,6 +92,7 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   return result;
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-an-opaque-pathname
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("dummy:");
@@ -92,6 +100,7 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   return url.pathname();
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-search
 Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("dummy:?");
@@ -99,6 +108,7 @@ Result<std::string> canonicalize_search(std::string_view value) {
   return url.query().value_or("");
 }
 
+// https://urlpattern.spec.whatwg.org/#canonicalize-a-hash
 Result<std::string> canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy_url("dummy:#");

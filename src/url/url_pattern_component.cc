@@ -4,6 +4,7 @@
 
 namespace wexen::url {
 
+// https://urlpattern.spec.whatwg.org/#compile-a-component
 Result<UrlPatternComponent> compile_component(std::string_view input,
                                               const EncodingCallback& encode,
                                               const PatternOptions& options) {
@@ -18,6 +19,7 @@ Result<UrlPatternComponent> compile_component(std::string_view input,
   return component;
 }
 
+// https://urlpattern.spec.whatwg.org/#protocol-component-matches-a-special-scheme
 bool protocol_component_matches_special_scheme(const UrlPatternComponent& protocol) {
   for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
     if (protocol.matcher.exec(scheme)) return true;

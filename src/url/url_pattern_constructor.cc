@@ -27,17 +27,18 @@ enum class ParseState {
   done,
 };
 
+// https://urlpattern.spec.whatwg.org/#constructor-string-parser
 class ConstructorStringParser {
  public:
   ConstructorStringParser(std::u32string_view input, std::vector<Token> tokens)
       : input_(input), tokens_(std::move(tokens)) {}
 
   Result<UrlPatternInit> run() {
-    // 2. While the token index is within the token list:
+    // Token by token until the end token:
     while (token_index_ < tokens_.size()) {
-      // 2.1
+      // Each token moves the index by one unless a state change says otherwise.
       token_increment_ = 1;
-      // 2.2 At the end.
+      // At the end token:
       if (tokens_[token_index_].type == TokenType::end) {
         if (state_ == ParseState::init) {
           // No protocol: a relative pattern, starting at a pathname, a
@@ -62,13 +63,13 @@ class ConstructorStringParser {
         change_state(ParseState::done, 0);
         break;
       }
-      // 2.3 Separators inside "{...}" do not count.
+      // Separators inside "{...}" do not count.
       if (is_group_open()) {
         ++group_depth_;
         token_index_ += token_increment_;
         continue;
       }
-      // 2.4
+      // Inside a group only its closing "}" is looked at.
       if (group_depth_ > 0) {
         if (is_group_close()) {
           --group_depth_;
@@ -77,7 +78,7 @@ class ConstructorStringParser {
           continue;
         }
       }
-      // 2.5
+      // What ends the current component depends on the state.
       switch (state_) {
         case ParseState::init:
           if (is_protocol_suffix()) rewind_and_set_state(ParseState::protocol);
@@ -151,10 +152,10 @@ class ConstructorStringParser {
         case ParseState::done:
           break;
       }
-      // 2.6
+      // On to the next token.
       token_index_ += token_increment_;
     }
-    // 3. A host without a port means the default port; "*" must be written
+    // A host without a port means the default port; "*" must be written
     // to allow any.
     if (result_.hostname && !result_.port) result_.port = "";
     return result_;
@@ -191,11 +192,12 @@ class ConstructorStringParser {
     return false;
   }
 
+  // https://urlpattern.spec.whatwg.org/#change-state
   void change_state(ParseState new_state, std::size_t skip) {
     using enum ParseState;
-    // 1.
+    // The component just read takes its text.
     if (auto* target = field(state_)) *target = make_component_string();
-    // 2. Components skipped over become empty rather than wildcards.
+    // Components skipped over become empty rather than wildcards.
     if (state_ != init && new_state != done) {
       if (is_one_of(state_, {protocol, authority, username, password}) &&
           is_one_of(new_state, {port, pathname, search, hash}) && !result_.hostname) {
@@ -210,18 +212,20 @@ class ConstructorStringParser {
         result_.search = "";
       }
     }
-    // 3-6.
+    // Then the new state starts at the next component's first token.
     state_ = new_state;
     token_index_ += skip;
     component_start_ = token_index_;
     token_increment_ = 0;
   }
 
+  // https://urlpattern.spec.whatwg.org/#rewind
   void rewind() {
     token_index_ = component_start_;
     token_increment_ = 0;
   }
 
+  // https://urlpattern.spec.whatwg.org/#rewind-and-set-state
   void rewind_and_set_state(ParseState state) {
     rewind();
     state_ = state;
@@ -267,12 +271,14 @@ class ConstructorStringParser {
   bool is_group_open() const { return tokens_[token_index_].type == TokenType::open; }
   bool is_group_close() const { return tokens_[token_index_].type == TokenType::close; }
 
+  // https://urlpattern.spec.whatwg.org/#make-a-component-string
   std::string make_component_string() const {
     const Token& token = tokens_[token_index_];
     const std::size_t start = safe_token(component_start_).index;
     return to_utf8(input_.substr(start, token.index - start));
   }
 
+  // https://urlpattern.spec.whatwg.org/#compute-protocol-matches-a-special-scheme-flag
   // The protocol is compiled early: whether it matches a special scheme
   // decides whether an authority follows and what an empty path means.
   Status compute_protocol_matches_special_scheme() {
@@ -298,6 +304,7 @@ class ConstructorStringParser {
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#parse-a-constructor-string
 Result<UrlPatternInit> parse_constructor_string(std::string_view input) {
   const std::u32string code_points = to_code_points(input);
   WEXEN_TRY(tokens, tokenize(code_points, TokenizePolicy::lenient));

@@ -10,11 +10,13 @@ namespace wexen::url {
 
 namespace {
 
+// https://urlpattern.spec.whatwg.org/#process-a-base-url-string
 std::string process_base_url_string(std::string_view input, InitType type) {
   if (type != InitType::pattern) return std::string(input);
   return escape_pattern_string(input);
 }
 
+// https://urlpattern.spec.whatwg.org/#is-an-absolute-pathname
 bool is_absolute_pathname(std::string_view input, InitType type) {
   if (input.empty()) return false;
   if (input[0] == '/') return true;
@@ -42,6 +44,7 @@ std::optional<std::string> well_formed(const std::optional<std::string>& text) {
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#process-a-urlpatterninit
 Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitType type) {
   UrlPatternInit init;
   init.protocol = well_formed(raw.protocol);
@@ -54,13 +57,13 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
   init.hash = well_formed(raw.hash);
   init.base_url = well_formed(raw.base_url);
 
-  // 1-9. A pattern starts with nothing given, URL text with empty strings.
+  // A pattern starts with nothing given, URL text with empty strings.
   UrlPatternInit result;
   if (type == InitType::url) {
     result.protocol = result.username = result.password = result.hostname = "";
     result.port = result.pathname = result.search = result.hash = "";
   }
-  // 10-11. Components come from the base URL unless the caller gave one at
+  // Components come from the base URL unless the caller gave one at
   // least as specific.
   std::optional<Url> base_url;
   if (init.base_url) {
@@ -94,7 +97,7 @@ Result<UrlPatternInit> process_url_pattern_init(const UrlPatternInit& raw, InitT
       result.hash = process_base_url_string(base_url->fragment().value_or(""), type);
     }
   }
-  // 12-19. Each given component; URL text is canonicalised.
+  // Each given component; URL text is canonicalised.
   const bool canonical = type == InitType::url;
   if (init.protocol) {
     std::string stripped = strip_suffix(*init.protocol, ':');

@@ -36,6 +36,7 @@ void append(std::string& out, std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) out.append(piece);
 }
 
+// https://urlpattern.spec.whatwg.org/#pattern-parser
 class PatternParser {
  public:
   PatternParser(const PatternOptions& options, const EncodingCallback& encode)
@@ -92,6 +93,7 @@ class PatternParser {
   }
 
  private:
+  // https://urlpattern.spec.whatwg.org/#try-to-consume-a-token
   const Token* try_consume(TokenType type) {
     const Token& next = tokens_[index_];
     if (next.type != type) return kNoToken;
@@ -99,17 +101,20 @@ class PatternParser {
     return &next;
   }
 
+  // https://urlpattern.spec.whatwg.org/#try-to-consume-a-modifier-token
   const Token* try_consume_modifier() {
     if (const Token* token = try_consume(TokenType::other_modifier)) return token;
     return try_consume(TokenType::asterisk);
   }
 
+  // https://urlpattern.spec.whatwg.org/#try-to-consume-a-regexp-or-wildcard-token
   const Token* try_consume_regexp_or_wildcard(const Token* name_token) {
     const Token* token = try_consume(TokenType::regexp);
     if (name_token == nullptr && token == nullptr) token = try_consume(TokenType::asterisk);
     return token;
   }
 
+  // https://urlpattern.spec.whatwg.org/#consume-text
   std::string consume_text() {
     std::string result;
     while (true) {
@@ -121,6 +126,7 @@ class PatternParser {
     return result;
   }
 
+  // https://urlpattern.spec.whatwg.org/#maybe-add-a-part-from-the-pending-fixed-value
   Status maybe_add_part_from_pending_fixed_value() {
     if (pending_fixed_value_.empty()) return {};
     WEXEN_TRY(encoded, encode_(pending_fixed_value_));
@@ -130,10 +136,11 @@ class PatternParser {
     return {};
   }
 
+  // https://urlpattern.spec.whatwg.org/#add-a-part
   Status add_part(const std::string& prefix, const Token* name_token,
                   const Token* regexp_or_wildcard, const std::string& suffix,
                   const Token* modifier_token) {
-    // 1-2.
+    // The modifier token, if any, says how often the part may occur.
     PartModifier modifier = PartModifier::none;
     if (modifier_token != nullptr) {
       if (modifier_token->value == U"?") {
@@ -144,21 +151,21 @@ class PatternParser {
         modifier = PartModifier::one_or_more;
       }
     }
-    // 3. A plain "{text}" joins the surrounding fixed text.
+    // A plain "{text}" joins the surrounding fixed text.
     if (name_token == nullptr && regexp_or_wildcard == nullptr && modifier == PartModifier::none) {
       pending_fixed_value_ += prefix;
       return {};
     }
-    // 4.
+    // The fixed text so far becomes a part of its own first.
     if (auto added = maybe_add_part_from_pending_fixed_value(); !added) return added;
-    // 5. "{text}?" and the like: fixed text with a modifier.
+    // "{text}?" and the like: fixed text with a modifier.
     if (name_token == nullptr && regexp_or_wildcard == nullptr) {
       if (prefix.empty()) return {};
       WEXEN_TRY(encoded, encode_(prefix));
       parts_.push_back(Part{PartType::fixed_text, std::move(*encoded), modifier, "", "", ""});
       return {};
     }
-    // 6-9. An expression equal to a wildcard's is that wildcard.
+    // An expression equal to a wildcard's is that wildcard.
     std::string regexp_value;
     if (regexp_or_wildcard == nullptr) {
       regexp_value = segment_wildcard_regexp_;
@@ -175,7 +182,8 @@ class PatternParser {
       type = PartType::full_wildcard;
       regexp_value.clear();
     }
-    // 10-12.
+    // The group's name: the one written, or the next number for an unnamed regular expression or
+    // wildcard; names are unique.
     std::string name;
     if (name_token != nullptr) {
       name = to_utf8(name_token->value);
@@ -186,7 +194,7 @@ class PatternParser {
     for (const Part& part : parts_) {
       if (part.name == name) return fail("Duplicate group name \"" + name + "\" in pattern");
     }
-    // 13-16.
+    // The part, with its prefix and suffix encoded for the component.
     WEXEN_TRY(encoded_prefix, encode_(prefix));
     WEXEN_TRY(encoded_suffix, encode_(suffix));
     parts_.push_back(Part{type, std::move(regexp_value), modifier, std::move(name),
@@ -210,18 +218,21 @@ bool starts_with_name_code_point(std::string_view text) {
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#parse-a-pattern-string
 Result<std::vector<Part>> parse_pattern_string(std::u32string_view input,
                                                const PatternOptions& options,
                                                const EncodingCallback& encode) {
   return PatternParser(options, encode).run(input);
 }
 
+// https://urlpattern.spec.whatwg.org/#generate-a-segment-wildcard-regexp
 std::string generate_segment_wildcard_regexp(const PatternOptions& options) {
   std::string result;
   append(result, {"[^", escape_regexp_string(options.delimiter), "]+?"});
   return result;
 }
 
+// https://urlpattern.spec.whatwg.org/#escape-a-regexp-string
 std::string escape_regexp_string(std::string_view input) {
   std::string result;
   for (char c : input) {
@@ -251,6 +262,7 @@ std::string escape_regexp_string(std::string_view input) {
   return result;
 }
 
+// https://urlpattern.spec.whatwg.org/#escape-a-pattern-string
 std::string escape_pattern_string(std::string_view input) {
   std::string result;
   for (char c : input) {
@@ -274,6 +286,7 @@ std::string escape_pattern_string(std::string_view input) {
   return result;
 }
 
+// https://urlpattern.spec.whatwg.org/#generate-a-regular-expression-and-name-list
 std::pair<std::string, std::vector<std::string>> generate_regular_expression(
     const std::vector<Part>& parts, const PatternOptions& options) {
   std::string result = "^";
@@ -320,6 +333,7 @@ std::pair<std::string, std::vector<std::string>> generate_regular_expression(
   return {result, names};
 }
 
+// https://urlpattern.spec.whatwg.org/#generate-a-pattern-string
 std::string generate_pattern_string(const std::vector<Part>& parts, const PatternOptions& options) {
   std::string result;
   for (std::size_t index = 0; index < parts.size(); ++index) {

@@ -10,26 +10,27 @@ bool is_ascii(char32_t c) {
   return c <= 0x7F;
 }
 
+// https://urlpattern.spec.whatwg.org/#tokenizer
 class Tokenizer {
  public:
   Tokenizer(std::u32string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
   Result<std::vector<Token>> run() {
-    // 4. While index is less than the input's length:
+    // One token at a time until the end of input:
     while (index_ < input_.size()) {
-      // 4.1
+      // the next code point;
       seek_and_get_next_code_point(index_);
-      // 4.2
+      // "*" is the full wildcard (or the "*" modifier);
       if (code_point_ == U'*') {
         add_token_with_default_position_and_length(TokenType::asterisk);
         continue;
       }
-      // 4.3
+      // "+" and "?" are modifiers;
       if (code_point_ == U'+' || code_point_ == U'?') {
         add_token_with_default_position_and_length(TokenType::other_modifier);
         continue;
       }
-      // 4.4 An escape: the backslash and the code point after it.
+      // an escape: the backslash and the code point after it;
       if (code_point_ == U'\\') {
         if (index_ == input_.size() - 1) {
           if (!process_tokenizing_error(next_index_, index_)) return error();
@@ -40,7 +41,7 @@ class Tokenizer {
         add_token_with_default_length(TokenType::escaped_char, next_index_, escaped_index);
         continue;
       }
-      // 4.5, 4.6
+      // "{" and "}" open and close a group;
       if (code_point_ == U'{') {
         add_token_with_default_position_and_length(TokenType::open);
         continue;
@@ -49,7 +50,7 @@ class Tokenizer {
         add_token_with_default_position_and_length(TokenType::close);
         continue;
       }
-      // 4.7 A named group.
+      // ":" and a name: a named group;
       if (code_point_ == U':') {
         std::size_t name_position = next_index_;
         const std::size_t name_start = name_position;
@@ -68,21 +69,22 @@ class Tokenizer {
         add_token_with_default_length(TokenType::name, name_position, name_start);
         continue;
       }
-      // 4.8 A regular expression group.
+      // "(" opens a regular expression group;
       if (code_point_ == U'(') {
         if (!regexp()) return error();
         continue;
       }
-      // 4.9
+      // anything else is a character.
       add_token_with_default_position_and_length(TokenType::character);
     }
-    // 5.
+    // The list ends with an end token.
     add_token_with_default_length(TokenType::end, index_, index_);
     return std::move(tokens_);
   }
 
  private:
-  // Step 4.8; false only when a strict tokenizing error stops everything.
+  // The regular expression after "(", up to its balancing ")"; false only
+  // when a strict tokenizing error stops everything.
   bool regexp() {
     std::size_t depth = 1;
     std::size_t regexp_position = next_index_;
@@ -178,6 +180,7 @@ class Tokenizer {
   }
 
   // False when the policy is strict: the whole tokenizing fails.
+  // https://urlpattern.spec.whatwg.org/#process-a-tokenizing-error
   bool process_tokenizing_error(std::size_t next_position, std::size_t value_position) {
     if (policy_ == TokenizePolicy::strict) {
       error_index_ = index_;
@@ -202,6 +205,7 @@ class Tokenizer {
 
 }  // namespace
 
+// https://urlpattern.spec.whatwg.org/#tokenize
 Result<std::vector<Token>> tokenize(std::u32string_view input, TokenizePolicy policy) {
   return Tokenizer(input, policy).run();
 }
