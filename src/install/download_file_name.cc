@@ -15,14 +15,14 @@ bool is_kept(char32_t c) {
 }  // namespace
 
 std::string download_file_name(std::string_view url_path) {
-  // 1. The last segment, after the last "/"; empty when the path ends with "/".
+  // The last segment, after the last "/"; empty when the path ends with "/".
   const std::size_t slash = url_path.rfind('/');
   const std::string_view segment =
       slash == std::string_view::npos ? url_path : url_path.substr(slash + 1);
-  // 2. One "_" per character (not per byte) outside the kept set.
+  // One "_" per character (not per byte) outside the kept set.
   std::string name;
   for (char32_t c : text::decode_utf8(segment)) name += is_kept(c) ? static_cast<char>(c) : '_';
-  // 3. Nothing left, a hidden name, or where the file system follows
+  // Nothing left, a hidden name, or where the file system follows
   // Windows' rules a name it would not store as written ("CON.exe" is the
   // console, "setup." would be written as "setup"): a plain default.
   if (name.empty() || name.front() == '.') return "game";

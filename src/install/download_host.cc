@@ -29,17 +29,17 @@ bool is_bucket_host(const std::string& host, const Settings& settings) {
 }  // namespace
 
 bool is_allowed_download_url(const url::Url& url, const Settings& settings) {
-  // 1.
+  // HTTPS only,
   if (url.scheme() != "https") return false;
-  // 2.
+  // without credentials,
   if (!url.username().empty() || !url.password().empty()) return false;
-  // 3. The parser drops an explicit 443, the scheme's default.
+  // on the default port (the parser drops an explicit 443, the scheme's default),
   if (url.port_number() && *url.port_number() != 443) return false;
-  // 4.
+  // to a domain (not an IP address),
   if (!url.has_host()) return false;
   const auto kind = url.host_kind();
   if (kind != url::HostKind::domain) return false;
-  // 5.
+  // that is the store's domain, one below it or a download bucket's.
   const std::string host = ascii_lower(url.hostname());
   return host == settings.store_domain || host.ends_with("." + settings.store_domain) ||
          is_bucket_host(host, settings);

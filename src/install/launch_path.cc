@@ -8,12 +8,12 @@ namespace wexen::install {
 
 Result<std::string> normalize_launch_path(std::string_view text) {
   const auto invalid = [] { return fail("Invalid launch path"); };
-  // 1. Empty text, a backslash, a NUL and an absolute path are refused outright.
+  // Empty text, a backslash, a NUL and an absolute path are refused outright.
   if (text.empty() || text.find('\\') != std::string_view::npos ||
       text.find('\0') != std::string_view::npos || text.front() == '/') {
     return invalid();
   }
-  // 2. Keep plain names, drop ".", refuse every other kind of segment.
+  // Keep plain names, drop ".", refuse every other kind of segment.
   std::string joined;
   // A drive prefix can only stand at the start of a path.
   if (has_drive_prefix(text)) return invalid();
@@ -23,7 +23,7 @@ Result<std::string> normalize_launch_path(std::string_view text) {
     if (!joined.empty()) joined += '/';
     joined += segment;
   }
-  // 3. Something must be left to start.
+  // Something must be left to start.
   if (joined.empty()) return invalid();
   return joined;
 }

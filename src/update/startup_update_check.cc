@@ -21,10 +21,10 @@ bool wait_or_stop(std::chrono::milliseconds delay, const std::stop_token& stop) 
 void startup_update_check(std::shared_ptr<PendingUpdateSlot> pending,
                           std::shared_ptr<EventSink> events, UpdaterSettings settings,
                           UpdateHttpOptions http, StartupCheckTiming timing, std::stop_token stop) {
-  // 1. Let the launcher settle before the first request.
+  // Let the launcher settle before the first request.
   if (!wait_or_stop(timing.first_delay, stop)) return;
   while (true) {
-    // 2. Only an update is news; failures are never shown.
+    // Only an update is news; failures are never shown.
     if (auto info = check_for_update(*pending, settings, http); info && info->available) {
       // A sink that fails must not end the task (or the launcher with it).
       try {
@@ -32,7 +32,7 @@ void startup_update_check(std::shared_ptr<PendingUpdateSlot> pending,
       } catch (...) {
       }
     }
-    // 3. Again a day later.
+    // Again a day later.
     if (!wait_or_stop(timing.interval, stop)) return;
   }
 }
