@@ -4,7 +4,7 @@
 
 namespace wexen::url {
 
-// https://url.spec.whatwg.org/#percent-encoded-bytes
+// https://url.spec.whatwg.org/#c0-control-percent-encode-set
 bool in_encode_set(unsigned char c, EncodeSet set) {
   // C0 control percent-encode set: C0 controls and all code points above
   // U+007E.
