@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "app/store_address.h"
 #include "package_fixture.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace wexen::test::package {
@@ -45,6 +48,37 @@ std::set<std::string> manual_options(const std::string& roff) {
     tag_line = line == ".TP";
   }
   return options;
+}
+
+// Width and height from a PNG's header chunk.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+struct ScreenshotImage {
+  std::string url;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The <image> elements of AppStream metadata, as this project writes them.
+std::vector<ScreenshotImage> screenshot_images(const std::string& xml) {
+  static const std::regex image(
+      R"re(<image type="source" width="([0-9]+)" height="([0-9]+)">([^<]+)</image>)re");
+  std::vector<ScreenshotImage> images;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), image); it != std::sregex_iterator();
+       ++it) {
+    images.push_back({(*it)[3].str(), static_cast<std::uint32_t>(std::stoul((*it)[1].str())),
+                      static_cast<std::uint32_t>(std::stoul((*it)[2].str()))});
+  }
+  return images;
 }
 
 // The checks a distribution makes before it takes a package: Debian's own
@@ -89,6 +123,22 @@ TEST_F(DistributionChecks, AppStreamMetadataValidatesAloneAndWithThePackagedFile
     SCOPED_TRACE(argv[1]);
     const auto result = run(argv);
     EXPECT_EQ(result.exit_code, 0) << result.output;
+  }
+}
+
+TEST_F(DistributionChecks, ScreenshotsArePublishedFromTheRepositoryAtTheirStatedSize) {
+  // Software centres fetch the pictures from the web site; the site
+  // publishes the files of packaging/screenshots under the same names.
+  const auto images =
+      screenshot_images(read_file(root_ / "usr/share/metainfo/example.wexen.store.metainfo.xml"));
+  ASSERT_FALSE(images.empty());
+  for (const ScreenshotImage& image : images) {
+    SCOPED_TRACE(image.url);
+    EXPECT_TRUE(image.url.starts_with("https://wexen.example/screenshots/"));
+    const fs::path file = fs::path(WEXEN_SOURCE_DIR) / "packaging/screenshots" /
+                          image.url.substr(image.url.rfind('/') + 1);
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(png_size(read_file(file)), std::make_pair(image.width, image.height));
   }
 }
 
