@@ -41,7 +41,12 @@ fi
 
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(bash scripts/cpus.sh)"
+# Only what runs: the launcher, and for the demo world its program (the test
+# programs are scripts/test.sh's to build; on a small machine they are most
+# of a whole build).
+targets=(wexen-store)
+[ "$mode" = demo ] && targets+=(wexen-demo-world)
+cmake --build build -j"$(bash scripts/cpus.sh)" --target "${targets[@]}"
 if [ ! -x build/wexen-store ]; then
   echo "run: the launcher window is not built yet (build/wexen-store is missing)" >&2
   exit 1

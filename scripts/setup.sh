@@ -19,8 +19,8 @@ packages=(
   xvfb xauth x11-utils imagemagick iproute2 xdg-utils dbus-x11
   desktop-file-utils nodejs node-typescript e2fsprogs procps psmisc xdotool openbox xclip
   fonts-dejavu-core ca-certificates
-  # packaging
-  dpkg-dev file
+  # packaging, and the checks distributions run on a package
+  dpkg-dev file lintian appstream
 )
 
 bash "$(dirname "$0")/install_packages.sh" setup "${packages[@]}"

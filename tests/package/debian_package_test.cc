@@ -105,7 +105,7 @@ TEST_F(DebianPackage, ControlFieldsNameTheLauncherAndItsVersion) {
       {"Architecture", "amd64"},
       {"Description", "Wexen Store: desktop launcher for the Wexen game store"},
       {"Maintainer", "Wexen Store developers <store@wexen.example>"},
-      {"Section", "games"},
+      {"Section", "web"},
       {"Recommends", "xdg-utils, pkexec"},
   };
   for (const auto& [name, value] : expected) {
@@ -135,13 +135,17 @@ TEST_F(DebianPackage, DependsOnTheLibrariesTheProgramIsLinkedWith) {
   }
 }
 
-TEST_F(DebianPackage, HoldsTheProgramTheDesktopEntryAndTheIconsOwnedByRoot) {
+TEST_F(DebianPackage, HoldsTheProgramItsDescriptionsAndTheIconsOwnedByRoot) {
   const std::map<std::string, std::string> expected_files = {
       {"/usr/bin/wexen-store", "-rwxr-xr-x"},
       {kDesktopEntry, "-rw-r--r--"},
       {kIconTheme + "32x32/apps/example.wexen.store.png", "-rw-r--r--"},
       {kIconTheme + "128x128/apps/example.wexen.store.png", "-rw-r--r--"},
       {kIconTheme + "256x256/apps/example.wexen.store.png", "-rw-r--r--"},
+      {"/usr/share/metainfo/example.wexen.store.metainfo.xml", "-rw-r--r--"},
+      {"/usr/share/man/man1/wexen-store.1.gz", "-rw-r--r--"},
+      {"/usr/share/doc/wexen-store/copyright", "-rw-r--r--"},
+      {"/usr/share/doc/wexen-store/changelog.gz", "-rw-r--r--"},
   };
   std::map<std::string, std::string> files;
   for (const auto& [path, entry] : contents(built_package())) {

@@ -33,6 +33,7 @@ const std::vector<fs::path> kInstalledFiles = {
     "/usr/share/icons/hicolor/32x32/apps/example.wexen.store.png",
     "/usr/share/icons/hicolor/128x128/apps/example.wexen.store.png",
     "/usr/share/icons/hicolor/256x256/apps/example.wexen.store.png",
+    "/usr/share/metainfo/example.wexen.store.metainfo.xml",
 };
 
 // The package installed into this machine, and removed again (purged) when
