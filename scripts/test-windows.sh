@@ -9,9 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The program's icon (librsvg2-bin, imagemagick), its installer (wixl,
-# msitools) and the tests of its dialog (xvfb, xdotool, imagemagick).
+# msitools), the tests of its resources (icoutils) and of its dialog (xvfb,
+# xdotool, imagemagick).
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
-  cmake make librsvg2-bin imagemagick wixl msitools xvfb xdotool)
+  cmake make librsvg2-bin imagemagick wixl msitools icoutils xvfb xdotool)
 bash scripts/install_packages.sh test-windows "${packages[@]}"
 
 deps=$(bash scripts/windows-deps.sh)
