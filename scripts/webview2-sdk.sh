@@ -74,15 +74,13 @@ rm -rf "$stage"
 python3 - "$package" "$stage" <<'EOF'
 import os, sys, zipfile
 package, stage = sys.argv[1:]
-wanted = {
-    "build/native/include/WebView2.h": "include/WebView2.h",
-    "build/native/include/WebView2EnvironmentOptions.h": "include/WebView2EnvironmentOptions.h",
-    "build/native/x64/WebView2Loader.dll": "x64/WebView2Loader.dll",
-    "build/native/x64/WebView2Loader.dll.lib": "x64/WebView2Loader.dll.lib",
-    "LICENSE.txt": "LICENSE.txt",
-}
 with zipfile.ZipFile(package) as archive:
-    names = set(archive.namelist())
+    names = archive.namelist()
+    wanted = {name: "include/" + name.rsplit("/", 1)[1] for name in names
+              if name.startswith("build/native/include/") and name.endswith(".h")}
+    for name in ["build/native/x64/WebView2Loader.dll", "build/native/x64/WebView2Loader.dll.lib"]:
+        wanted[name] = "x64/" + name.rsplit("/", 1)[1]
+    wanted["LICENSE.txt"] = "LICENSE.txt"
     for source, target in wanted.items():
         if source not in names:
             sys.exit(f"webview2-sdk: {source} is missing from the package")
@@ -90,6 +88,8 @@ with zipfile.ZipFile(package) as archive:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with archive.open(source) as data, open(path, "wb") as out:
             out.write(data.read())
+    if "include/WebView2.h" not in wanted.values():
+        sys.exit("webview2-sdk: the package has no build/native/include/WebView2.h")
 EOF
 # WebView2.h names the header as the Windows SDK spells it; mingw-w64's copy
 # is in lower case, and Linux file names are case-sensitive.

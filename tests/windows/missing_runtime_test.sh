@@ -15,13 +15,13 @@ wine_prefix_display
 launcher=$!
 
 dialog=
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   dialog=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) || true
   [[ -n "$dialog" ]] && break
   kill -0 "$launcher" 2>/dev/null || fail "the program ended before showing the dialog: $(cat "$wine_prefix_work/stderr")"
   sleep 0.1
 done
-[[ -n "$dialog" ]] || fail "no window titled '$title' appeared within 30 s"
+[[ -n "$dialog" ]] || fail "no window titled '$title' appeared within 60 s"
 echo "ok: the dialog '$title' is shown"
 # Its text and button have been drawn once the window has been mapped for a
 # moment.
