@@ -1,5 +1,5 @@
 // The launcher's game download as a program, so that download.sh can time it
-// beside curl: fetches one address into a new <folder>/tmp/bench-XXXXXX.part
+// beside curl: fetches one address into <folder>/tmp/bench.part
 // exactly as an install does (same client settings, digest and progress
 // throttling), then deletes it.
 //
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "invalid address\n");
     return 2;
   }
-  wexen::install::InstallRequest request;
-  request.game_id = "bench";
-  request.version = "1";
-  request.url = *address;
+  const wexen::install::InstallRequest request{
+      .game_id = *wexen::library::GameId::make("bench"),
+      .version = *wexen::library::Version::make("1"),
+      .url = *address,
+  };
 
   wexen::install::DownloadOptions options;
   options.ca_file = argv[3];

@@ -1,7 +1,7 @@
 // Unpacks one archive the way an install does (no digest to check) and
 // prints the peak resident memory of the process, for bench/install/run.sh.
 //
-//   bench_install_extract <archive> <games folder> [workers]
+//   bench_install_extract <archive> <data folder> [workers]
 
 #include <atomic>
 #include <cstdio>
@@ -30,15 +30,16 @@ long peak_rss_mib() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_install_extract <archive> <games folder> [workers]\n";
+    std::cerr << "usage: bench_install_extract <archive> <data folder> [workers]\n";
     return 2;
   }
-  wexen::install::InstallRequest request;
-  request.game_id = "bench-game";
-  request.slug = "bench-game";
-  request.title = "Bench Game";
-  request.version = "1.0.0";
-  request.url = *wexen::url::parse("https://cdn.wexen.example/bench.zip");
+  const wexen::install::InstallRequest request{
+      .game_id = *wexen::library::GameId::make("bench-game"),
+      .slug = "bench-game",
+      .title = "Bench Game",
+      .version = *wexen::library::Version::make("1.0.0"),
+      .url = *wexen::url::parse("https://cdn.wexen.example/bench.zip"),
+  };
   const auto cancel = std::make_shared<std::atomic<bool>>(false);
   const wexen::install::ProgressReporter ignore = [](wexen::install::InstallPhase, std::uint64_t,
                                                      std::uint64_t) {};

@@ -3,6 +3,7 @@
 #include "install/download_host.h"
 #include "install/launch_path.h"
 #include "install/run_install.h"
+#include "library/game_id.h"
 #include "library/validate_id.h"
 #include "url/url.h"
 
@@ -26,20 +27,21 @@ bool is_acceptable_sha256(const std::string& text) {
 // The checks run in a fixed order and the first failure answers, so a call
 // with several bad arguments always gets the same message.
 Answer install_game(const AppServices& app, const CommandArgs& args) {
-  install::InstallRequest request;
-  request.game_id = args.text("gameId");
-  request.slug = args.text("slug");
-  request.version = args.text("version");
-  WEXEN_TRY_STATUS(library::validate_id(request.game_id, "game id"));
-  WEXEN_TRY_STATUS(library::validate_id(request.slug, "slug"));
-  WEXEN_TRY_STATUS(library::validate_id(request.version, "version"));
+  // The id and the version become folder names: checked here, once, and
+  // carried as identifiers from here on.
+  WEXEN_TRY(game_id, library::GameId::make(args.text("gameId")));
+  WEXEN_TRY_STATUS(library::validate_id(args.text("slug"), "slug"));
+  WEXEN_TRY(version, library::Version::make(args.text("version")));
 
   auto parsed = url::parse(args.text("url"));
   if (!parsed) return fail("The download link is not a valid URL");
   if (!install::is_allowed_download_url(*parsed, app.settings)) {
     return fail("The download link is not from an allowed host");
   }
-  request.url = std::move(*parsed);
+  install::InstallRequest request{.game_id = std::move(*game_id),
+                                  .slug = args.text("slug"),
+                                  .version = std::move(*version),
+                                  .url = std::move(*parsed)};
 
   // An empty launch hint counts as none: the install chooses the program.
   if (auto launch = args.optional_text("launch"); launch && !launch->empty()) {

@@ -6,7 +6,7 @@
 #include "install/disk_space.h"
 #include "install/download_host.h"
 #include "install/hashing_file_writer.h"
-#include "library/validate_id.h"
+#include "library/game_paths.h"
 #include "net/http_client.h"
 #include "net/http_status.h"
 #include "platform/os_error.h"
@@ -52,13 +52,19 @@ Cancellable<DownloadedArchive> download_archive(
     const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,
     std::optional<std::filesystem::path>& temp_file) {
   // 1. The temporary folder.
+  const std::filesystem::path part = library::partial_download(data_dir, request.game_id);
   std::error_code error;
-  std::filesystem::create_directories(data_dir / "tmp", error);
+  std::filesystem::create_directories(part.parent_path(), error);
   if (error) return fail(platform::os_error_text(error));
 
-  // 2. The temporary file is named when it is made, once the response has
-  // come: "<game id>-<six random characters>.part", a file of this job alone.
-  WEXEN_TRY_STATUS(library::validate_id(request.game_id, "game id"));
+  // 2. The game's one temporary file: "<game id>.part". One job per game at
+  // a time, so no other job shares it. From here on the job deletes it when
+  // it ends, whatever the outcome. A file of the same name left by a
+  // launcher that was killed mid-download goes now, so that its space is
+  // free before the disk check and nothing of it outlives this job.
+  temp_file = part;
+  std::filesystem::remove(part, error);
+  if (error) return fail(platform::os_error_text(error));
 
   // 3. One client for this download. The flag is also watched while nothing
   // arrives, so that a cancellation takes effect at once whatever the server
@@ -92,14 +98,12 @@ Cancellable<DownloadedArchive> download_archive(
         return false;
       }
     }
-    // 7. The file, always a new one; 8. with its SHA-256 context.
-    auto file = HashingFileWriter::create_unique(data_dir / "tmp", request.game_id + "-", ".part");
+    // 7. The file, replacing anything of its name; 8. with its SHA-256 context.
+    auto file = HashingFileWriter::create(part);
     if (!file) {
       state.failure = file.error();
       return false;
     }
-    // The job deletes the file from here on.
-    temp_file = (*file)->path();
     state.file = std::move(*file);
     state.received = 0;
     state.last_event = Clock::now();
@@ -150,7 +154,7 @@ Cancellable<DownloadedArchive> download_archive(
   progress(state.received, state.total);
 
   // 11.
-  return DownloadedArchive{.file = *temp_file, .sha256 = std::move(*digest)};
+  return DownloadedArchive{.file = part, .sha256 = std::move(*digest)};
 }
 
 }  // namespace wexen::install

@@ -46,10 +46,12 @@ using DownloadProgress = std::function<void(std::uint64_t received, std::uint64_
 // Fails with a message for the player (a declared length larger than the
 // free space fails before the file is made), or ends with a cancel once the
 // flag is set: it is looked at with every piece and at least every 100 ms
-// while the server sends nothing. The archive goes into a new file of the
-// job's own in data folder / "tmp", made when the response arrives.
-// `temp_file` is set as soon as that file exists: from then on the caller
-// deletes it when the job ends, whatever the outcome.
+// while the server sends nothing. The archive goes into the game's one
+// temporary file, data folder / "tmp" / "<game id>.part", made afresh when
+// the response arrives; a file of that name left by an earlier download is
+// removed first. `temp_file` is set once that name is known, before anything
+// is fetched: from then on the caller deletes it when the job ends, whatever
+// the outcome.
 Cancellable<DownloadedArchive> download_archive(
     const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
     const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,

@@ -76,9 +76,9 @@ struct HashingFileWriter::State {
   }
 };
 
-Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create_unique(
-    const std::filesystem::path& folder, std::string_view stem, std::string_view extension) {
-  WEXEN_TRY(file, TempFileWriter::create_unique(folder, stem, extension));
+Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(
+    const std::filesystem::path& path) {
+  WEXEN_TRY(file, TempFileWriter::create(path));
   auto state = std::make_unique<State>(std::move(*file));
   state->filling = state->next_block();
   state->helper = std::thread([s = state.get()] { s->hash_blocks(); });

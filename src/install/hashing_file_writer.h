@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "base/result.h"
 
@@ -22,11 +21,10 @@ class HashingFileWriter {
   static constexpr std::size_t kBlockBytes = 1 << 20;
   static constexpr std::size_t kMaxBlocks = 8;
 
-  // Creates a new file of a name of its own in `folder` (see
-  // TempFileWriter::create_unique) and starts the helper. Fails with the
-  // system's error text.
-  static Result<std::unique_ptr<HashingFileWriter>> create_unique(
-      const std::filesystem::path& folder, std::string_view stem, std::string_view extension);
+  // Creates `path` as a new file, replacing whatever held the name (see
+  // TempFileWriter::create), and starts the helper. Fails with the system's
+  // error text.
+  static Result<std::unique_ptr<HashingFileWriter>> create(const std::filesystem::path& path);
 
   // Stops the helper; an unfinished file stays as it is.
   ~HashingFileWriter();

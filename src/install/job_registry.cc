@@ -57,16 +57,18 @@ bool has_active_install(JobRegistry& registry, std::string_view game_id) {
   return it != registry.jobs.end() && is_active(it->second.progress.phase);
 }
 
-Result<std::optional<std::uint64_t>> begin_uninstall(JobRegistry& jobs, std::string_view game_id) {
+Result<UninstallStart> begin_uninstall(JobRegistry& jobs, std::string_view game_id) {
   std::lock_guard lock(jobs.mutex);
   const std::string id(game_id);
-  std::optional<std::uint64_t> finished;
+  UninstallStart start;
   if (const auto it = jobs.jobs.find(id); it != jobs.jobs.end()) {
     if (is_active(it->second.progress.phase)) return fail("Cancel the install first");
-    finished = it->second.number;
+    start.finished_job = it->second.number;
   }
-  if (!jobs.uninstalling.insert(id).second) return fail("This game is already being uninstalled");
-  return finished;
+  // A double click on Uninstall: the game is going already, which is what
+  // was asked for.
+  if (!jobs.uninstalling.insert(id).second) return UninstallStart{.already_going = true};
+  return start;
 }
 
 void end_uninstall(JobRegistry& jobs, std::string_view game_id) {

@@ -38,12 +38,22 @@ std::vector<InstallProgress> install_status(JobRegistry& jobs,
 // Whether the game has an entry in an active phase.
 bool has_active_install(JobRegistry& jobs, std::string_view game_id);
 
+// What begin_uninstall found.
+struct UninstallStart {
+  // Another uninstall of the game is deleting its files: this one has
+  // nothing to do (and must not call end_uninstall).
+  bool already_going = false;
+  // The game's finished job, if it has one: the only entry the uninstall
+  // may remove.
+  std::optional<std::uint64_t> finished_job = std::nullopt;
+
+  bool operator==(const UninstallStart&) const = default;
+};
+
 // Marks the game as being uninstalled, so that no job starts for it until
 // end_uninstall. Fails with "Cancel the install first" while its job is
-// active, and with "This game is already being uninstalled" during another
-// uninstall of it. Gives the number of the game's finished job, if it has
-// one: the only entry the uninstall may remove.
-Result<std::optional<std::uint64_t>> begin_uninstall(JobRegistry& jobs, std::string_view game_id);
+// active. During another uninstall of the game it marks nothing and says so.
+Result<UninstallStart> begin_uninstall(JobRegistry& jobs, std::string_view game_id);
 void end_uninstall(JobRegistry& jobs, std::string_view game_id);
 
 // Drops the game's entry if it is still the job `number` (after an uninstall).

@@ -42,8 +42,8 @@ Cancellable<library::InstalledGame> verify_and_extract_on_worker(const InstallCo
   try {
     auto worker = std::async(std::launch::async, [&context, request, &download, &job] {
       const ProgressReporter report = make_extraction_reporter(context.jobs, context.events, job);
-      return verify_and_extract(context.library->data_dir / "games", request, download.file,
-                                download.sha256, job.cancel, report);
+      return verify_and_extract(context.library->data_dir, request, download.file, download.sha256,
+                                job.cancel, report);
     });
     return worker.get();
   } catch (...) {
@@ -69,9 +69,7 @@ Cancellable<library::InstalledGame> install(const InstallContext& context,
   if (!installed) return installed;
 
   WEXEN_TRY_STATUS(library::record_install(*context.library, *installed));
-  if (const auto folder = library::game_dir(data_dir, request.game_id)) {
-    prune_game_folder(*folder, request.version);
-  }
+  prune_game_folder(library::game_dir(data_dir, request.game_id), request.version.str());
   return installed;
 }
 

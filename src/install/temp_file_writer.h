@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <span>
-#include <string_view>
 
 #include "base/result.h"
 
@@ -12,12 +11,11 @@ namespace wexen::install {
 // system's error text.
 class TempFileWriter {
  public:
-  // Creates a new file in `folder` named `stem`, six random characters and
-  // `extension`, readable and writable by its owner only. The name is never
-  // one that exists already, so two downloads never share a file and nothing
-  // placed under a name beforehand (a link) is ever written through.
-  static Result<TempFileWriter> create_unique(const std::filesystem::path& folder,
-                                              std::string_view stem, std::string_view extension);
+  // Creates `path` as a new, empty file, readable and writable by its owner
+  // only. Whatever held the name before (the file of a download a killed
+  // launcher left, a link) is removed first, never opened: nothing is ever
+  // written through a name that existed already.
+  static Result<TempFileWriter> create(const std::filesystem::path& path);
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -2,24 +2,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <string>
 
 #include "install/temp_file_writer.h"
 #include "platform/os_error.h"
 
 namespace wexen::install {
 
-Result<TempFileWriter> TempFileWriter::create_unique(const std::filesystem::path& folder,
-                                                     std::string_view stem,
-                                                     std::string_view extension) {
-  std::string name = (folder / stem).string();
-  name += "XXXXXX";
-  name += extension;
-  // mkostemps tries names until one is free and creates it with O_EXCL.
-  const int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+Result<TempFileWriter> TempFileWriter::create(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
+  // O_EXCL: should the name be taken again meanwhile, the file is not made.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fail(platform::last_os_error_text());
-  return TempFileWriter(fd, std::move(name));
+  return TempFileWriter(fd, path);
 }
 
 TempFileWriter::TempFileWriter(TempFileWriter&& other) noexcept

@@ -6,7 +6,7 @@
 
 #include "install/download_file_name.h"
 #include "install/launch_choice.h"
-#include "library/validate_id.h"
+#include "library/game_paths.h"
 #include "platform/clock.h"
 #include "platform/create_folders.h"
 #include "platform/file_tree.h"
@@ -76,7 +76,7 @@ Cancellable<std::string> unpack(const fs::path& staging, const InstallRequest& r
 }  // namespace
 
 Cancellable<library::InstalledGame> verify_and_extract(
-    const fs::path& games_dir, const InstallRequest& request, const fs::path& download,
+    const fs::path& data_dir, const InstallRequest& request, const fs::path& download,
     std::string_view actual_sha256, const CancelFlag& cancel, const ProgressReporter& report,
     const ExtractionOptions& options) {
   // 1.
@@ -87,13 +87,7 @@ Cancellable<library::InstalledGame> verify_and_extract(
     return fail("The download is corrupted (checksum mismatch). Try again.");
   }
   // 3. A fresh staging folder; a leftover of an earlier failure goes first.
-  // The names become folders only when they pass the identifier rule.
-  for (const auto& [name, label] :
-       {std::pair{&request.game_id, "game id"}, std::pair{&request.version, "version"}}) {
-    WEXEN_TRY_STATUS(library::validate_id(*name, label));
-  }
-  const fs::path game_dir = games_dir / request.game_id;
-  const fs::path staging = game_dir / ".staging";
+  const fs::path staging = library::staging_dir(data_dir, request.game_id);
   // A leftover that cannot be removed fails the install: unpacking on top of
   // it would make its files part of this game.
   WEXEN_TRY_STATUS(platform::remove_tree(staging));
@@ -105,16 +99,12 @@ Cancellable<library::InstalledGame> verify_and_extract(
     (void)platform::remove_tree(staging);
     return std::unexpected(launch.error());
   }
-  // The size of step 9, measured before the move (which changes no byte), so
-  // that a tree that cannot be measured whole fails the install before the
-  // earlier install folder is replaced, rather than being recorded too small.
-  const auto size = platform::folder_size(staging);
-  if (!size) {
-    (void)platform::remove_tree(staging);
-    return fail(size.error());
-  }
+  // The size of step 9. Something in the tree that cannot be measured counts
+  // as nothing: a size a little short is better than losing a finished
+  // install over it.
+  const std::uint64_t size = platform::folder_size(staging).value_or(0);
   // 8. A failure here leaves the staging folder for the next install to clear.
-  const fs::path install_dir = game_dir / request.version;
+  const fs::path install_dir = library::install_dir(data_dir, request.game_id, request.version);
   WEXEN_TRY_STATUS(move_into_place(staging, install_dir));
   return library::InstalledGame{
       .game_id = request.game_id,
@@ -123,7 +113,7 @@ Cancellable<library::InstalledGame> verify_and_extract(
       .version = request.version,
       .install_dir = platform::utf8_from_path(install_dir),
       .launch = *launch,
-      .size_on_disk = *size,
+      .size_on_disk = size,
       .installed_at = platform::now_secs(),
       .last_played = std::nullopt,
   };

@@ -39,6 +39,10 @@ constexpr std::size_t kBufferSize = 0x100000;
 // reads from main memory and costs the kernel twice the time.
 constexpr std::size_t kCopyBytes = 128 * 1024;
 constexpr std::uint8_t kUnixHost = 3;
+// The longest path any system the launcher runs on takes, in UTF-8 bytes:
+// 32,767 UTF-16 units on Windows, at most three bytes each. A link target
+// longer than that cannot name anything; it is refused unread.
+constexpr std::uint64_t kMaxLinkTargetBytes = 32767 * 3;
 // Directory records read through one handle while entries are judged: a
 // handle on the whole directory of a huge archive would cost hundreds of
 // bytes per entry, this many cost a few MiB.
@@ -93,27 +97,41 @@ bool is_symbolic_link(const ZipEntryInfo& info) {
          ((info.external_attributes >> 16) & 0xF000) == 0xA000;
 }
 
-// Reads a link's target text through the copy buffer. A target longer than
-// the buffer cannot be a path any system accepts; it counts as unsafe rather
-// than being held in memory.
+// Reads a link's target text, never more than one byte past the longest
+// path: a longer target (whatever its entry declared) counts as unsafe
+// rather than being unpacked whole.
 Result<std::optional<std::string>> read_link_target(const ZipArchive& archive, std::uint64_t index,
                                                     std::vector<char>& buffer) {
   auto stream = archive.open_entry(index);
   if (!stream) return fail(stream.error());
   std::string target;
   while (true) {
-    const auto got = stream->read(buffer);
+    const std::size_t room = kMaxLinkTargetBytes + 1 - target.size();
+    const auto got = stream->read(std::span(buffer).first(std::min(buffer.size(), room)));
     if (!got) return fail(got.error());
     if (*got == 0) break;
-    if (target.size() + *got > buffer.size()) return std::optional<std::string>();
     target.append(buffer.data(), *got);
+    if (target.size() > kMaxLinkTargetBytes) return std::optional<std::string>();
   }
   return std::optional<std::string>(std::move(target));
 }
 
-// Judges one entry; `index` is its place in `handle`.
-Result<EntryPlan> plan_entry(const ZipArchive& handle, std::uint64_t index,
-                             const ZipEntryInfo& info, std::vector<char>& buffer) {
+// Judges a link entry by its target, unpacked here.
+Status check_link_target(const ZipArchive& handle, std::uint64_t index, const std::string& name,
+                         std::vector<char>& buffer) {
+  const auto target = read_link_target(handle, index, buffer);
+  if (!target) return fail(target.error());
+  if (*target && !text::is_valid_utf8(**target)) return fail("stream did not contain valid UTF-8");
+  if (!*target || is_unsafe_link_target(name, **target)) {
+    return fail("Unsafe symlink in archive: " + name);
+  }
+  return {};
+}
+
+// Judges one entry by its record alone; nothing of its data is read. A link
+// whose declared target could be a path is planned as such and its target
+// checked later (check_link_targets).
+Result<EntryPlan> plan_entry(const ZipEntryInfo& info) {
   EntryPlan plan;
   plan.size = info.size;
   // Encryption and method first, as opening the entry would refuse them.
@@ -135,13 +153,7 @@ Result<EntryPlan> plan_entry(const ZipArchive& handle, std::uint64_t index,
     return plan;
   }
   if (is_symbolic_link(info)) {
-    const auto target = read_link_target(handle, index, buffer);
-    if (!target) return fail(target.error());
-    if (*target && !text::is_valid_utf8(**target))
-      return fail("stream did not contain valid UTF-8");
-    if (!*target || is_unsafe_link_target(name, **target)) {
-      return fail("Unsafe symlink in archive: " + name);
-    }
+    if (info.size > kMaxLinkTargetBytes) return fail("Unsafe symlink in archive: " + name);
     // Links are checked but never created: a game needs none to start.
     plan.kind = EntryKind::parents;
     return plan;
@@ -186,15 +198,24 @@ struct ArchivePlan {
   // The first entry that may not be unpacked, and why. Reported only once
   // the directory and the local headers have been found sound.
   std::optional<std::string> refusal;
+  // The link entries before the refusal, ascending: their targets are still
+  // to be checked.
+  std::vector<std::uint64_t> links;
 };
 
+bool is_set(const CancelFlag& cancel) {
+  return cancel && cancel->load();
+}
+
 // Reads every record through libzip, which is what finds a damaged
-// directory; judges every entry until one is refused.
-Result<ArchivePlan> plan_archive(ArchiveFile& file, const ZipDirectoryLayout& layout) {
+// directory; judges every entry by its record until one is refused. The
+// cancellation flag is read before each entry.
+Cancellable<ArchivePlan> plan_archive(ArchiveFile& file, const ZipDirectoryLayout& layout,
+                                      const CancelFlag& cancel) {
   ArchivePlan plan;
   const std::uint64_t count = layout.records.size();
   plan.entries.resize(count);
-  std::vector<char> buffer(kBufferSize);
+  bool stopped = false;
   std::vector<std::uint64_t> indexes(std::min<std::uint64_t>(count, kDirectoryChunk));
   for (std::uint64_t start = 0; start < count; start += kDirectoryChunk) {
     indexes.resize(std::min<std::uint64_t>(kDirectoryChunk, count - start));
@@ -202,21 +223,59 @@ Result<ArchivePlan> plan_archive(ArchiveFile& file, const ZipDirectoryLayout& la
     const Status walked = for_each_entry(
         file, layout, indexes,
         [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
+          if (is_set(cancel)) {
+            stopped = true;
+            return fail("cancelled");  // ends the walk
+          }
           WEXEN_TRY(info, handle.entry(i));
           plan.total = add_capped(plan.total, info->size);
           plan.entries[index].size = info->size;
           if (plan.refusal) return {};
-          auto entry = plan_entry(handle, i, *info, buffer);
+          auto entry = plan_entry(*info);
           if (!entry) {
             plan.refusal = std::move(entry.error());
           } else {
             plan.entries[index] = *entry;
+            if (entry->kind == EntryKind::parents) plan.links.push_back(index);
           }
           return {};
         });
+    if (stopped) return cancelled();
     if (!walked) return fail(walked.error());
   }
   return plan;
+}
+
+// Unpacks and judges the targets of the links the plan holds, in archive
+// order, until one is refused; that one, being earlier in the archive than
+// any refusal the plan holds, becomes the refusal. The cancellation flag is
+// read before each link.
+Cancellable<void> check_link_targets(ArchiveFile& file, const ZipDirectoryLayout& layout,
+                                     ArchivePlan& plan, const CancelFlag& cancel,
+                                     const ExtractionOptions& options) {
+  if (plan.links.empty()) return {};
+  std::vector<char> buffer(kMaxLinkTargetBytes + 1);
+  bool stopped = false;
+  bool refused = false;
+  const Status walked = for_each_entry(
+      file, layout, plan.links,
+      [&](const ZipArchive& handle, std::uint64_t i, std::uint64_t index) -> Status {
+        if (is_set(cancel)) {
+          stopped = true;
+          return fail("cancelled");  // ends the walk
+        }
+        WEXEN_TRY(info, handle.entry(i));
+        if (options.on_link_target) options.on_link_target(index);
+        if (auto checked = check_link_target(handle, i, info->name, buffer); !checked) {
+          plan.refusal = std::move(checked.error());
+          refused = true;
+          return fail("refused");  // ends the walk
+        }
+        return {};
+      });
+  if (stopped) return cancelled();
+  if (!walked && !refused) return fail(walked.error());
+  return {};
 }
 
 // Marks every copy of a file name but the last as `verify`. Names are
@@ -430,6 +489,10 @@ std::vector<Batch> writing_batches(const std::vector<EntryPlan>& plans, std::siz
   return batches;
 }
 
+bool ends_with_skipped_entries(const std::vector<EntryPlan>& plans) {
+  return !plans.empty() && plans.back().kind == EntryKind::skipped;
+}
+
 unsigned worker_count(const ExtractionOptions& options, std::size_t entries) {
   // Processors this process may not run on would only queue the workers.
   unsigned workers = options.workers != 0 ? options.workers : platform::usable_processors();
@@ -453,11 +516,12 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   auto directory = read_zip_directory(file);
   if (!directory) return fail("The download is not a valid zip: " + directory.error());
   const ZipDirectoryLayout& layout = directory->layout;
-  WEXEN_TRY(plan, plan_archive(file, layout));
+  WEXEN_TRY(plan, plan_archive(file, layout, cancel));
 
   // Size pass: every local header is where the directory says, no two
   // entries share data, and the sum of the sizes is known before anything
-  // is written.
+  // is written. It comes before any link target is unpacked: many records
+  // can point at one entry's data, and each would unpack it again.
   WEXEN_TRY_STATUS(check_local_headers(file, *directory));
   std::vector<ZipEntryExtent>().swap(directory->extents);
 
@@ -465,8 +529,9 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   // before an entry's refusal is reported, so a job cancelled before its
   // extraction ends "cancelled".
   const std::uint64_t count = layout.records.size();
-  if (count > 0 && cancel && cancel->load()) return cancelled();
+  if (count > 0 && is_set(cancel)) return cancelled();
   WEXEN_TRY_STATUS(check_disk_space(destination, plan->total, "install"));
+  WEXEN_TRY_STATUS(check_link_targets(file, layout, *plan, cancel, options));
   if (plan->refusal) return fail(std::move(*plan->refusal));
   WEXEN_TRY_STATUS(mark_earlier_copies(file, layout, plan->entries));
 
@@ -483,6 +548,10 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
     extraction.work();
   }
   if (auto outcome = extraction.outcome(); !outcome) return outcome;
+  // Entries that are skipped (under "__MACOSX") go to no worker. The flag is
+  // looked at before each of them as well: for those after the last entry
+  // written, that is now.
+  if (ends_with_skipped_entries(plan->entries) && is_set(cancel)) return cancelled();
   report(InstallPhase::extracting, plan->total, plan->total);
   return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "base/result.h"
 #include "install/install_job.h"
@@ -14,6 +16,10 @@ struct ExtractionOptions {
   // may run on (its affinity, not the machine's count). Never more
   // than there are entries to write, never fewer than one.
   unsigned workers = 0;
+  // Called with an entry's place in the archive just before the target of
+  // that symbolic-link entry is unpacked to be checked: shows a caller (a
+  // test, a benchmark) what judging the archive costs.
+  std::function<void(std::uint64_t entry)> on_link_target = nullptr;
 };
 
 // Unpacks the ZIP archive at `archive` into `destination`, which exists and
@@ -21,16 +27,17 @@ struct ExtractionOptions {
 // link target, entries sharing data) before the first byte is written, and
 // so is the free space for the sum of the sizes the entries declare, so an
 // archive that is refused leaves nothing behind but what the caller removes
-// anyway. An entry whose data does not have its declared size fails before
-// more than that is written. Entries under "__MACOSX" and symbolic links are
-// not written; of a file listed more than once only the last copy is
-// written, but every copy's checksum is checked. Reports "extracting" with
-// the bytes unpacked so far over the sum of the entries' sizes, and ends
-// with a cancel (Stop::cancel()) before starting an entry once `cancel` is
-// set. When
-// several entries fail, the message is that of the first one in the
-// archive's own order, whatever order the workers met them in. Memory stays
-// a few dozen bytes per entry, whatever the archive declares.
+// anyway. Link targets, the only data unpacked while the entries are judged,
+// are unpacked last: only once no two entries share data, and never more of
+// one than the longest path any system takes. An entry whose data does not have its declared size
+// fails before more than that is written. Entries under "__MACOSX" and symbolic links are not
+// written; of a file listed more than once only the last copy is written, but every copy's checksum
+// is checked. Reports "extracting" with the bytes unpacked so far over the sum of the entries'
+// sizes, and ends with a cancel (Stop::cancel()) once `cancel` is set: it is looked at before each
+// entry is judged, before each link target is unpacked, and before each entry is written or
+// skipped. When several entries fail, the message is that of the first one in the archive's own
+// order, whatever order the workers met them in. Memory stays a few dozen bytes per entry, whatever
+// the archive declares.
 Cancellable<void> extract_zip(const std::filesystem::path& archive,
                               const std::filesystem::path& destination, const CancelFlag& cancel,
                               const ProgressReporter& report,

@@ -18,8 +18,10 @@ namespace wexen::platform {
 Status remove_tree(const std::filesystem::path& path);
 
 // The bytes of all files under `path`, or of `path` itself when it is not a
-// folder (a link counts the length of its target text). Any entry that
-// cannot be read fails the measurement rather than counting as nothing.
+// folder (a link counts the length of its target text). Fails only when
+// `path` itself cannot be looked at; below it, an entry that cannot be
+// measured and a folder that cannot be read count as nothing: a measured
+// size a little short beats no size at all.
 Result<std::uint64_t> folder_size(const std::filesystem::path& path);
 
 }  // namespace wexen::platform

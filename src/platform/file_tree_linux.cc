@@ -83,9 +83,11 @@ Result<Level> enter(int folder, std::string name, const EntryVisit& visit) {
 // the next folder. Only the names of the subfolders still to walk are kept
 // for each level. The way back up goes through "..", checked against the
 // folder that was left, so a folder moved away during the walk stops it
-// rather than leading it elsewhere.
+// rather than leading it elsewhere. With `pass_over_unreadable`, a subfolder
+// that cannot be opened or read is passed over (what was read of it stays
+// seen) instead of ending the walk.
 Status walk_tree(const std::filesystem::path& top, const EntryVisit& visit,
-                 const FolderLeave& leave) {
+                 const FolderLeave& leave, bool pass_over_unreadable = false) {
   UniqueFd current(::open(top.c_str(), kFolderFlags));
   if (current.get() < 0) return fail(last_os_error_text());
   std::vector<Level> levels;
@@ -97,9 +99,16 @@ Status walk_tree(const std::filesystem::path& top, const EntryVisit& visit,
       std::string name = std::move(level.pending.back());
       level.pending.pop_back();
       UniqueFd child(::openat(current.get(), name.c_str(), kFolderFlags));
-      if (child.get() < 0) return fail(last_os_error_text());
+      if (child.get() < 0) {
+        if (pass_over_unreadable) continue;
+        return fail(last_os_error_text());
+      }
+      auto entered = enter(child.get(), std::move(name), visit);
+      if (!entered) {
+        if (pass_over_unreadable) continue;
+        return fail(entered.error());
+      }
       current = std::move(child);
-      WEXEN_TRY(entered, enter(current.get(), std::move(name), visit));
       levels.push_back(std::move(*entered));
       continue;
     }
@@ -154,17 +163,18 @@ Result<std::uint64_t> folder_size(const std::filesystem::path& path) {
   if (::lstat(path.c_str(), &info) != 0) return fail(last_os_error_text());
   if (!S_ISDIR(info.st_mode)) return static_cast<std::uint64_t>(info.st_size);
   std::uint64_t total = 0;
+  // What cannot be measured counts as nothing.
   const auto add_file = [&total](int folder, const char* name, bool is_folder) -> Status {
-    if (is_folder) return {};
     struct stat entry {};
-    if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      return fail(last_os_error_text());
+    if (!is_folder && ::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      total += static_cast<std::uint64_t>(entry.st_size);
     }
-    total += static_cast<std::uint64_t>(entry.st_size);
     return {};
   };
   const auto nothing = [](int, const std::string&) -> Status { return {}; };
-  WEXEN_TRY_STATUS(walk_tree(path, add_file, nothing));
+  // A walk that stops early (the folder itself cannot be read, or the tree
+  // moves meanwhile) gives what it had counted.
+  (void)walk_tree(path, add_file, nothing, true);
   return total;
 }
 

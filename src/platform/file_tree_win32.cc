@@ -161,13 +161,12 @@ Result<std::uint64_t> folder_size(const std::filesystem::path& path) {
   while (!folders.empty()) {
     const std::wstring folder = std::move(folders.back());
     folders.pop_back();
+    // What cannot be measured counts as nothing.
     auto entries = read_folder(folder);
-    if (!entries) return fail(entries.error());
+    if (!entries) continue;
     for (const Entry& entry : *entries) {
       if (is_link(entry.attributes)) {
-        auto length = link_length(entry.path);
-        if (!length) return length;
-        total += *length;
+        total += link_length(entry.path).value_or(0);
       } else if (is_real_folder(entry.attributes)) {
         folders.push_back(entry.path);
       } else {

@@ -232,12 +232,11 @@ TEST_F(InstallGameTest, AcceptedArgumentsAndWhatIsStored) {
 // An entry in the registry for the game, as a job in `phase` would leave
 // it; no task runs behind it.
 void put_job(Shared& shared, const std::string& id, install::InstallPhase phase) {
-  install::InstallRequest request;
-  request.game_id = id;
-  request.slug = id;
-  request.version = "1.0";
-  request.url = *url::parse(ServedGames::url("game"));
-  request.size = 77;
+  const install::InstallRequest request{.game_id = *library::GameId::make(id),
+                                        .slug = id,
+                                        .version = *library::Version::make("1.0"),
+                                        .url = *url::parse(ServedGames::url("game")),
+                                        .size = 77};
   const auto job = install::register_job(shared.jobs, request);
   ASSERT_TRUE(job.has_value());
   install::update_job(shared.jobs, nullptr, *job, [&](install::InstallProgress& p) {

@@ -63,13 +63,12 @@ class DownloadArchiveTest : public testing::Test {
 
   Cancellable<DownloadedArchive> download_into(const fs::path& data_dir, const std::string& address,
                                                std::optional<std::uint64_t> size = std::nullopt) {
-    InstallRequest request;
-    request.game_id = "space-game";
-    request.slug = "space-game";
-    request.title = "Space Game";
-    request.version = "1.0";
-    request.url = *url::parse(address);
-    request.size = size;
+    const InstallRequest request{.game_id = *library::GameId::make("space-game"),
+                                 .slug = "space-game",
+                                 .title = "Space Game",
+                                 .version = *library::Version::make("1.0"),
+                                 .url = *url::parse(address),
+                                 .size = size};
     const DownloadProgress progress = [this](std::uint64_t received, std::uint64_t total) {
       reports_.push_back({received, total, Clock::now()});
       if (on_report_) on_report_(reports_.back());
@@ -88,14 +87,8 @@ class DownloadArchiveTest : public testing::Test {
     return files;
   }
 
-  // The download's own file: "space-game-<six characters>.part" in "tmp".
-  void expect_own_file(const fs::path& file) const {
-    EXPECT_EQ(file.parent_path(), data_ / "tmp");
-    const std::string name = file.filename().string();
-    EXPECT_TRUE(name.starts_with("space-game-") && name.ends_with(".part") &&
-                name.size() == std::string("space-game-XXXXXX.part").size())
-        << name;
-  }
+  // The game's one temporary file.
+  fs::path part_file() const { return data_ / "tmp" / "space-game.part"; }
 
   test::TempDir data_;
   test::net::HttpsServer server_;
@@ -116,9 +109,9 @@ TEST_F(DownloadArchiveTest, FollowsFourRedirectsBetweenAllowedHosts) {
   const auto result = download("https://cdn.wexen.example/r0");
   ASSERT_TRUE(result.has_value()) << result.error();
   const std::string body = generated_body(300000);
-  EXPECT_EQ(temp_file_, result->file);
-  expect_own_file(result->file);
-  EXPECT_EQ(tmp_files(), std::vector<fs::path>{result->file});
+  EXPECT_EQ(temp_file_, part_file());
+  EXPECT_EQ(result->file, part_file());
+  EXPECT_EQ(tmp_files(), std::vector<fs::path>{part_file()});
   EXPECT_EQ(result->sha256, sha256_hex(body));
   EXPECT_EQ(read_file(result->file), body);
   ASSERT_GE(reports_.size(), 2u);
@@ -201,10 +194,10 @@ TEST_F(DownloadArchiveTest, FailuresEndTheDownloadWithTheirMessage) {
     std::error_code ignored;
     fs::remove_all(data_ / "tmp", ignored);
     EXPECT_EQ(error_of(download("https://cdn.wexen.example/" + c.name)), c.message);
-    // The file is named, and so left to the job to delete, only once made.
-    EXPECT_EQ(temp_file_.has_value(), c.file_created);
+    // The file is named, and so left to the job to delete, before the request.
+    EXPECT_EQ(temp_file_, part_file());
     EXPECT_EQ(tmp_files(),
-              c.file_created ? std::vector<fs::path>{*temp_file_} : std::vector<fs::path>{});
+              c.file_created ? std::vector<fs::path>{part_file()} : std::vector<fs::path>{});
     // The first progress report comes with a success status only.
     EXPECT_EQ(!reports_.empty(), c.file_created);
   }
@@ -370,27 +363,52 @@ TEST_F(DownloadArchiveTest, DeclaredLengthLargerThanTheFreeSpaceFailsAtOnce) {
   }
 }
 
-// A file an earlier download left, or anything else under a name in "tmp",
-// is never written into: each download has a new file of its own.
-TEST_F(DownloadArchiveTest, LeavesTheFilesOfEarlierDownloadsAlone) {
-  fs::create_directories(data_ / "tmp");
-  std::ofstream(data_ / "tmp" / "space-game.part") << generated_body(500000);
-  std::ofstream(data_ / "target") << "not the launcher's";
-  if (!test::make_symlink(data_ / "target", data_ / "tmp" / "space-game-XXXXXX.part")) {
-    GTEST_SKIP() << "this system makes no symbolic links";
-  }
+// What a killed launcher left under the game's file name, a longer partial
+// download or a link put in its place, is replaced by the next download of
+// the game, never written through, and gone even when that download fails
+// before its file is made: "tmp" never holds more than one file per game.
+TEST_F(DownloadArchiveTest, ReplacesWhatAnEarlierDownloadLeft) {
+  struct Case {
+    std::string name;
+    bool link;          // a link to a file outside "tmp"; else a partial download
+    std::string route;  // "/small" answers "small", "/missing" 404
+  };
+  const Case cases[] = {
+      {"partial download", false, "/small"},
+      {"partial download, then 404", false, "/missing"},
+      {"link", true, "/small"},
+      {"link, then 404", true, "/missing"},
+  };
   server_.route("/small", {{"body", "small"}});
-  const auto first = download("https://cdn.wexen.example/small");
-  ASSERT_TRUE(first.has_value()) << first.error();
-  const auto second = download("https://cdn.wexen.example/small");
-  ASSERT_TRUE(second.has_value()) << second.error();
-  expect_own_file(first->file);
-  expect_own_file(second->file);
-  EXPECT_NE(first->file, second->file);
-  EXPECT_EQ(read_file(first->file), "small");
-  EXPECT_EQ(read_file(second->file), "small");
-  EXPECT_EQ(read_file(data_ / "tmp" / "space-game.part"), generated_body(500000));
-  EXPECT_EQ(read_file(data_ / "target"), "not the launcher's");
+  server_.route("/missing", {{"status", 404}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(data_ / "tmp", ignored);
+    fs::create_directories(data_ / "tmp");
+    std::ofstream(data_ / "target") << "not the launcher's";
+    if (c.link) {
+      if (!test::make_symlink(data_ / "target", part_file())) {
+        GTEST_SKIP() << "this system makes no symbolic links";
+      }
+    } else {
+      std::ofstream(part_file()) << generated_body(500000);
+    }
+    const auto result = download("https://cdn.wexen.example" + c.route);
+    EXPECT_EQ(temp_file_, part_file());
+    EXPECT_EQ(read_file(data_ / "target"), "not the launcher's");
+    if (c.route == "/missing") {
+      EXPECT_EQ(error_of(result), "Download failed: the server answered 404 Not Found");
+      EXPECT_TRUE(tmp_files().empty());
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->file, part_file());
+    EXPECT_EQ(tmp_files(), std::vector<fs::path>{part_file()});
+    EXPECT_FALSE(fs::is_symlink(part_file()));
+    EXPECT_EQ(read_file(part_file()), "small");
+    EXPECT_EQ(result->sha256, sha256_hex("small"));
+  }
 }
 
 TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
@@ -413,7 +431,7 @@ TEST_F(DownloadArchiveTest, LocalFileFailuresGiveTheSystemText) {
   if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
   EXPECT_EQ(error_of(download("https://cdn.wexen.example/game.zip")),
             platform::os_error_text(EPERM));
-  EXPECT_FALSE(temp_file_.has_value());
+  EXPECT_EQ(temp_file_, part_file());
 }
 
 }  // namespace

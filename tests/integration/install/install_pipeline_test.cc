@@ -100,14 +100,12 @@ class InstallPipelineTest : public testing::Test {
   InstallRequest request(const std::string& game_id, const std::string& path,
                          std::optional<std::uint64_t> size = std::nullopt,
                          const std::string& version = "1.0") {
-    InstallRequest r;
-    r.game_id = game_id;
-    r.slug = game_id;
-    r.title = "Game " + game_id;
-    r.version = version;
-    r.url = *url::parse("https://cdn.wexen.example" + path);
-    r.size = size;
-    return r;
+    return InstallRequest{.game_id = *library::GameId::make(game_id),
+                          .slug = game_id,
+                          .title = "Game " + game_id,
+                          .version = *library::Version::make(version),
+                          .url = *url::parse("https://cdn.wexen.example" + path),
+                          .size = size};
   }
 
   // A stored ZIP of one folder with a program: its size and the sum of its
@@ -145,16 +143,23 @@ class InstallPipelineTest : public testing::Test {
     return status.empty() ? 0 : status.front().received;
   }
 
-  // The game's temporary downloads: "<game id>-<six characters>.part".
+  // The game's temporary downloads: "<game id>.part", or anything else a
+  // download of the game might name after it.
   std::vector<fs::path> part_files(const std::string& game_id) {
     std::vector<fs::path> files;
     std::error_code missing;
     for (fs::directory_iterator it(data_ / "tmp", missing), end; !missing && it != end; ++it) {
-      const std::string name = it->path().filename().string();
-      if (name.size() == game_id.size() + 12 && name.starts_with(game_id + "-") &&
-          name.ends_with(".part")) {
-        files.push_back(it->path());
-      }
+      if (it->path().filename().string().starts_with(game_id)) files.push_back(it->path());
+    }
+    return files;
+  }
+
+  // Everything in "tmp".
+  std::vector<fs::path> tmp_files() {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (fs::directory_iterator it(data_ / "tmp", missing), end; !missing && it != end; ++it) {
+      files.push_back(it->path());
     }
     return files;
   }
@@ -284,7 +289,7 @@ TEST_F(InstallPipelineTest, CancellingDuringTheDownloadEndsCancelledWithoutError
                 {{"body_size", 20'000'000}, {"pace", {{"bytes", 65536}, {"interval", 0.02}}}});
   ASSERT_TRUE(start_install(context_, request("big", "/big.zip")).has_value());
   ASSERT_TRUE(wait_until([&] { return received_so_far("big") > 0; }));
-  ASSERT_EQ(part_files("big").size(), 1u);
+  ASSERT_EQ(part_files("big"), std::vector<fs::path>{data_ / "tmp" / "big.part"});
   cancel_install(*jobs_, "big");
   const Event last = wait_for_end("big");
   EXPECT_EQ(last.phase, "cancelled");
@@ -323,6 +328,29 @@ TEST_F(InstallPipelineTest, FailuresEndInErrorWithTheStepsMessage) {
   }
   // A refused response sends no progress before the final event.
   EXPECT_EQ(events_->of("missing").size(), 1u);
+}
+
+// A launcher killed mid-download leaves the game's partial file behind; the
+// next install of the game, whether it succeeds or fails, leaves nothing in
+// "tmp".
+TEST_F(InstallPipelineTest, NextInstallClearsWhatAKilledDownloadLeft) {
+  const fs::path archive = server_.folder() / "game.zip";
+  make_zip(archive, 1000);
+  server_.route("/game.zip", {{"body_file", archive.string()}});
+  server_.route("/gone.zip", {{"status", 404}});
+  for (const std::string path : {"/game.zip", "/gone.zip"}) {
+    SCOPED_TRACE(path);
+    events_ = std::make_shared<RecordingSink>();
+    context_.events = events_;
+    fs::create_directories(data_ / "tmp");
+    // A killed launcher's partial download of the game: longer than the
+    // archive, so that writing over it would leave its tail.
+    std::ofstream(data_ / "tmp" / "space.part") << generated_body(3'000'000);
+    ASSERT_TRUE(start_install(context_, request("space", path)).has_value());
+    const Event last = wait_for_end("space");
+    EXPECT_EQ(last.phase, path == "/game.zip" ? "done" : "error") << last;
+    EXPECT_EQ(tmp_files(), std::vector<fs::path>{});
+  }
 }
 
 TEST_F(InstallPipelineTest, LibraryWriteFailureEndsInErrorButKeepsTheRecordInMemory) {

@@ -31,12 +31,12 @@ class LibraryCommandsTest : public testing::Test {
   LibraryCommandsTest() { world_.load(); }
 
   void put_job(const std::string& id, std::optional<std::uint64_t> size) {
-    install::InstallRequest request;
-    request.game_id = id;
-    request.slug = id;
-    request.version = "1.0";
-    request.url = *url::parse("https://cdn.wexen.example/" + id + ".zip");
-    request.size = size;
+    const install::InstallRequest request{
+        .game_id = *library::GameId::make(id),
+        .slug = id,
+        .version = *library::Version::make("1.0"),
+        .url = *url::parse("https://cdn.wexen.example/" + id + ".zip"),
+        .size = size};
     ASSERT_TRUE(install::register_job(world_.app.shared->jobs, request).has_value());
   }
 

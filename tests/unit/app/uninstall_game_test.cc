@@ -24,11 +24,11 @@ using test::commands::library_record;
 // A registry entry for the game in `phase`, as an install job would leave
 // it; no task runs behind it.
 install::JobTicket put_job(Shared& shared, const std::string& id, install::InstallPhase phase) {
-  install::InstallRequest request;
-  request.game_id = id;
-  request.slug = id;
-  request.version = "1.0";
-  request.url = *url::parse("https://cdn.wexen.example/" + id + ".zip");
+  const install::InstallRequest request{
+      .game_id = *library::GameId::make(id),
+      .slug = id,
+      .version = *library::Version::make("1.0"),
+      .url = *url::parse("https://cdn.wexen.example/" + id + ".zip")};
   const auto job = install::register_job(shared.jobs, request);
   if (!job) {
     ADD_FAILURE() << job.error();
@@ -116,6 +116,28 @@ TEST_F(UninstallGameTest, AfterCancelAndCancelledPhase) {
   auto answer = world_->call("uninstall_game", {{"gameId", "g"}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(status("g"), ordered_json::array());
+}
+
+// A double click on Uninstall: the second call, made while the first one
+// is still deleting the game's files, answers null and leaves the work and
+// the end of it to the first.
+TEST_F(UninstallGameTest, SecondUninstallWhileTheFirstIsDeletingAnswersNull) {
+  install_two(root_.path());
+  put_job(shared(), "g", install::InstallPhase::done);
+  // The first uninstall, stopped where it deletes the files.
+  const auto first = install::begin_uninstall(shared().jobs, "g");
+  ASSERT_TRUE(first.has_value()) << first.error();
+
+  auto answer = world_->call("uninstall_game", {{"gameId", "g"}});
+
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, nullptr);
+  EXPECT_TRUE(fs::exists(world_->install_dir("g") / "run.sh"));
+  EXPECT_TRUE(shared().library.games.contains("g"));
+  EXPECT_EQ(status("g").size(), 1u);
+  // New installs stay out until the first uninstall ends.
+  EXPECT_TRUE(shared().jobs.uninstalling.contains("g"));
+  install::end_uninstall(shared().jobs, "g");
 }
 
 // A game the library does not know is no error: its leftovers still go and

@@ -68,7 +68,7 @@ TEST(FolderSize, SumsFiles) {
   write_file(dir / "game/data/b.bin", std::string(24, 'b'));
   EXPECT_EQ(platform::folder_size(dir / "game"), 1000u + 24u);
   EXPECT_EQ(platform::folder_size(dir / "game/a.bin"), 1000u);
-  // Nothing unreadable counts as nothing: the figure would be too small.
+  // Only a path that cannot be looked at itself fails.
   EXPECT_EQ(platform::folder_size(dir / "missing").error(),
             platform::os_error_text(test::os_codes().missing_file));
 }

@@ -29,9 +29,10 @@ TEST(HashingFileWriter, FileAndDigestHoldEveryByteInOrder) {
   for (std::size_t i = 0; data.size() < 10 * HashingFileWriter::kBlockBytes + 12345; ++i) {
     data += static_cast<char>((i * 131 + i / 7) & 0xff);
   }
-  auto writer = HashingFileWriter::create_unique(dir.path(), "game-", ".part");
+  const std::filesystem::path file = dir / "game.part";
+  auto writer = HashingFileWriter::create(file);
   ASSERT_TRUE(writer.has_value()) << writer.error();
-  const std::filesystem::path file = (*writer)->path();
+  EXPECT_EQ((*writer)->path(), file);
   std::size_t at = 0;
   for (std::size_t round = 0; at < data.size(); ++round) {
     const std::size_t n =
@@ -50,31 +51,31 @@ TEST(HashingFileWriter, FileAndDigestHoldEveryByteInOrder) {
   EXPECT_EQ(read_file(file), data);
 }
 
-// Every writer makes a file of its own: nothing that had a name before, a
-// file or a link, is written into, and no two writers share a file.
-TEST(HashingFileWriter, EveryFileIsNewAndItsOwnersAlone) {
+// Whatever held the name before, a file left by a crash (of any mode) or a
+// link, is replaced by a new file of the owner's alone, never written into.
+TEST(HashingFileWriter, ReplacesWhateverHeldTheName) {
   test::TempDir dir;
-  std::ofstream(dir / "game-.part") << "left over from a crash";
+  const std::filesystem::path file = dir / "game.part";
   std::ofstream(dir / "target") << "not the launcher's";
-  std::filesystem::create_symlink("target", dir / "game-XXXXXX.part");
-  auto first = HashingFileWriter::create_unique(dir.path(), "game-", ".part");
-  auto second = HashingFileWriter::create_unique(dir.path(), "game-", ".part");
-  ASSERT_TRUE(first.has_value()) << first.error();
-  ASSERT_TRUE(second.has_value()) << second.error();
-  const std::filesystem::path file = (*first)->path();
-  EXPECT_NE(file, (*second)->path());
-  EXPECT_EQ(file.parent_path(), dir.path());
-  EXPECT_TRUE(file.filename().string().starts_with("game-"));
-  EXPECT_TRUE(file.filename().string().ends_with(".part"));
-  EXPECT_EQ(file.filename().string().size(), std::string("game-XXXXXX.part").size());
-  EXPECT_EQ(std::filesystem::status(file).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-  ASSERT_TRUE((*second)->write(std::string("second")).has_value());
-  EXPECT_EQ((*first)->finish(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(std::filesystem::file_size(file), 0u);
-  EXPECT_EQ(read_file(dir / "game-.part"), "left over from a crash");
-  EXPECT_EQ(read_file(dir / "target"), "not the launcher's");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "link" : "file");
+    if (link) {
+      std::filesystem::create_symlink("target", file);
+    } else {
+      std::ofstream(file) << "left over from a crash";
+      std::filesystem::permissions(file, std::filesystem::perms::all);
+    }
+    auto writer = HashingFileWriter::create(file);
+    ASSERT_TRUE(writer.has_value()) << writer.error();
+    ASSERT_TRUE((*writer)->write(std::string("new")).has_value());
+    EXPECT_EQ((*writer)->finish(), sha256_hex("new"));
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(read_file(dir / "target"), "not the launcher's");
+    std::filesystem::remove(file);
+  }
 }
 
 // Restores the file size limit and the signal it raises when the test ends.
@@ -101,12 +102,12 @@ TEST(HashingFileWriter, WriteFailuresGiveTheSystemText) {
   {
     // A file the system lets grow to half a block takes no whole block.
     const FileSizeLimit limit(HashingFileWriter::kBlockBytes / 2);
-    auto writer = HashingFileWriter::create_unique(dir.path(), "game-", ".part");
+    auto writer = HashingFileWriter::create(dir / "game.part");
     ASSERT_TRUE(writer.has_value()) << writer.error();
     const std::string block(HashingFileWriter::kBlockBytes, 'x');
     EXPECT_EQ((*writer)->write(block), fail(platform::os_error_text(EFBIG)));
   }
-  EXPECT_EQ(HashingFileWriter::create_unique(dir / "missing", "game-", ".part").error(),
+  EXPECT_EQ(HashingFileWriter::create(dir / "missing" / "game.part").error(),
             platform::os_error_text(ENOENT));
 }
 

@@ -45,14 +45,12 @@ class FailingSink : public EventSink {
 };
 
 InstallRequest request_for(std::string id, std::optional<std::uint64_t> size = std::nullopt) {
-  InstallRequest request;
-  request.game_id = std::move(id);
-  request.slug = "slug";
-  request.title = "Title";
-  request.version = "1.0";
-  request.url = *url::parse("https://cdn.wexen.example/game.zip");
-  request.size = size;
-  return request;
+  return InstallRequest{.game_id = *library::GameId::make(id),
+                        .slug = "slug",
+                        .title = "Title",
+                        .version = *library::Version::make("1.0"),
+                        .url = *url::parse("https://cdn.wexen.example/game.zip"),
+                        .size = size};
 }
 
 class JobRegistryTest : public testing::Test {
@@ -233,9 +231,14 @@ TEST_F(JobRegistryTest, UninstallKeepsNewJobsOutUntilItEnds) {
       continue;
     }
     ASSERT_TRUE(begun.has_value()) << begun.error();
-    EXPECT_EQ(*begun, c.phase ? std::optional(tickets_.at("a").number) : std::nullopt);
+    EXPECT_EQ(*begun,
+              (UninstallStart{.already_going = false,
+                              .finished_job = c.phase ? std::optional(tickets_.at("a").number)
+                                                      : std::nullopt}));
     EXPECT_EQ(register_job(*jobs_, request_for("a")), fail(kStillUninstalling));
-    EXPECT_EQ(begin_uninstall(*jobs_, "a"), fail("This game is already being uninstalled"));
+    // A second uninstall meanwhile has nothing to do, and leaves the mark.
+    EXPECT_EQ(begin_uninstall(*jobs_, "a"), UninstallStart{.already_going = true});
+    EXPECT_TRUE(jobs_->uninstalling.contains("a"));
     EXPECT_TRUE(register_job(*jobs_, request_for("b")).has_value());
     end_uninstall(*jobs_, "a");
     EXPECT_TRUE(register_job(*jobs_, request_for("a")).has_value());

@@ -103,21 +103,19 @@ Builder with_python(std::vector<RawEntry> entries, std::uint64_t padding = 0) {
 class VerifyExtract : public ::testing::TestWithParam<unsigned> {
  protected:
   InstallRequest request(const std::string& address = "https://cdn.wexen.example/g/game.zip") {
-    InstallRequest request;
-    request.game_id = kGameId;
-    request.slug = "space-game";
-    request.title = "Space Game";
-    request.version = kVersion;
-    request.url = *url::parse(address);
-    return request;
+    return InstallRequest{.game_id = *library::GameId::make(kGameId),
+                          .slug = "space-game",
+                          .title = "Space Game",
+                          .version = *library::Version::make(kVersion),
+                          .url = *url::parse(address)};
   }
 
   Cancellable<library::InstalledGame> install(const InstallRequest& request,
                                               std::string_view actual = "") {
-    return install_into(games_, request, actual);
+    return install_into(dir_.path(), request, actual);
   }
 
-  Cancellable<library::InstalledGame> install_into(const fs::path& games,
+  Cancellable<library::InstalledGame> install_into(const fs::path& data_dir,
                                                    const InstallRequest& request,
                                                    std::string_view actual = "") {
     reports_.clear();
@@ -126,8 +124,13 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
       reports_.push_back({phase, received, total});
       if (on_report_) on_report_(reports_.back());
     };
-    return verify_and_extract(games, request, download_, actual, cancel_, reporter,
-                              {.workers = GetParam()});
+    link_targets_.clear();
+    const ExtractionOptions options{.workers = GetParam(),
+                                    .on_link_target = [this](std::uint64_t entry) {
+                                      link_targets_.push_back(entry);
+                                      if (on_link_target_) on_link_target_(entry);
+                                    }};
+    return verify_and_extract(data_dir, request, download_, actual, cancel_, reporter, options);
   }
 
   void build(const Builder& builder) {
@@ -150,6 +153,9 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
   CancelFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::vector<Report> reports_;
   std::function<void(const Report&)> on_report_;
+  // The entries whose link targets were unpacked, in order.
+  std::vector<std::uint64_t> link_targets_;
+  std::function<void(std::uint64_t)> on_link_target_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Workers, VerifyExtract, ::testing::Values(1u, 8u),
@@ -450,7 +456,7 @@ TEST_P(VerifyExtract, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
     ASSERT_EQ(fs::space(disk.path()).available, 1024u * 1024u);
     // Compressed, the archive itself is small.
     build(with_python({{"game.exe", "MZ"}, {"data.bin", std::string(c.size, '\0'), true}}));
-    const auto result = install_into(disk / "games", request());
+    const auto result = install_into(disk.path(), request());
     if (!c.error.empty()) {
       ASSERT_FALSE(result.has_value()) << result->launch;
       EXPECT_EQ(result.error(), c.error);
@@ -569,7 +575,7 @@ TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
     Cancellable<library::InstalledGame> result;
     {
       const test::DescriptorLimit limit(256);
-      result = verify_and_extract(games, request(), download_, "", cancel_,
+      result = verify_and_extract(memory.path(), request(), download_, "", cancel_,
                                   [](InstallPhase, std::uint64_t, std::uint64_t) {},
                                   {.workers = GetParam()});
     }
@@ -672,7 +678,7 @@ TEST_P(VerifyExtract, LeftoverThatCannotBeClearedFailsTheInstall) {
   const test::commands::ImmutableAttribute immutable(game / ".staging" / "stale" / "locked.dat");
   if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
 
-  const auto result = verify_and_extract(root.path() / "games", request(), download_, "", cancel_,
+  const auto result = verify_and_extract(root.path(), request(), download_, "", cancel_,
                                          [](InstallPhase, std::uint64_t, std::uint64_t) {},
                                          {.workers = GetParam()});
 
@@ -729,6 +735,113 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
   // At most one entry per worker had started when the flag was seen.
   EXPECT_LE(written, GetParam() * entry_size);
   EXPECT_LT(written, 64 * entry_size);
+}
+
+// Entries under "__MACOSX" are skipped, yet the flag is looked at before
+// each of them too: a cancel during the last real file of an archive that
+// ends in such entries still ends the step "cancelled".
+TEST_P(VerifyExtract, CancellationIsSeenBeforeSkippedEntries) {
+  build(with_python({{"game.exe", std::string(512 * 1024, 'g'), true},
+                     {"__MACOSX/", ""},
+                     {"__MACOSX/._game.exe", "mac"}}));
+  on_report_ = [this](const Report& report) {
+    if (report.phase == InstallPhase::extracting && report.received > 0) cancel_->store(true);
+  };
+  const auto result = install(request());
+  ASSERT_FALSE(result.has_value()) << result->launch;
+  EXPECT_EQ(result.error(), Stop::cancel());
+  EXPECT_FALSE(fs::exists(staging()));
+  EXPECT_FALSE(fs::exists(install_dir()));
+}
+
+// Link targets are the only data unpacked while the entries are judged.
+// Records that share data are refused before any target is unpacked, and so
+// is a target longer than any path (its data is damaged here, so that
+// unpacking it would fail otherwise); the targets are unpacked in archive
+// order and stop at the first refusal.
+TEST_P(VerifyExtract, LinkTargetsAreUnpackedOnlyOnceTheArchiveIsSound) {
+  // The longest path Windows takes: 32,767 UTF-16 units of up to 3 bytes.
+  const std::size_t longest = 32767 * 3;
+  const auto link = [](const std::string& name, const std::string& target) {
+    return RawEntry{name, target, true, 0120777};
+  };
+  const RawEntry game{"game.exe", "MZ"};
+  struct Case {
+    std::string name;
+    Builder builder;
+    std::string error;                    // empty: installs
+    std::vector<std::uint64_t> unpacked;  // entries whose targets were unpacked
+  };
+  const std::vector<Case> cases{
+      {"many records for one link's data",
+       [&](const fs::path&, const fs::path& archive) {
+         std::vector<RawEntry> entries{game};
+         for (int i = 0; i < 20; ++i) {
+           entries.push_back(link("link" + std::to_string(i), std::string(60000, 'a')));
+         }
+         python_zip(archive, entries);
+         for (std::size_t i = 2; i <= 20; ++i) {
+           set_field(archive, record_offsets(archive, i).record + 42,
+                     record_offsets(archive, 1).local_header, 4);
+         }
+       },
+       kEntriesOverlap,
+       {}},
+      {"a target as long as a path can be",
+       with_python({game, link("long", std::string(longest, 'a'))}),
+       "",
+       {1}},
+      {"a longer target",
+       [&](const fs::path&, const fs::path& archive) {
+         python_zip(archive,
+                    {game, link("long", std::string(longest + 1, 'a')), link("next", "game.exe")});
+         set_byte(archive, entry_offsets(archive, "long").data, 0xFF);
+       },
+       "Unsafe symlink in archive: long",
+       {}},
+      {"the first refused link decides",
+       with_python({game,
+                    link("fine", "game.exe"),
+                    link("out", "../x"),
+                    link("never", "game.exe"),
+                    {"../evil.exe", "evil"}}),
+       "Unsafe symlink in archive: out",
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(games_, ignored);
+    build(c.builder);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto result = install(request());
+    EXPECT_EQ(link_targets_, c.unpacked);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(result->launch, "game.exe");
+      continue;
+    }
+    ASSERT_FALSE(result.has_value()) << result->launch;
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(fs::exists(staging()));
+  }
+}
+
+// While the link targets are checked, the flag is read before each of them:
+// a cancel made during the first ends the step before the second is unpacked.
+TEST_P(VerifyExtract, CancellationIsSeenBeforeEachLinkTarget) {
+  std::vector<RawEntry> entries{{"game.exe", "MZ"}};
+  for (int i = 0; i < 50; ++i) {
+    entries.push_back({"link" + std::to_string(i), std::string(60000, 'a'), true, 0120777});
+  }
+  build(with_python(entries));
+  on_link_target_ = [this](std::uint64_t) { cancel_->store(true); };
+  const auto result = install(request());
+  ASSERT_FALSE(result.has_value()) << result->launch;
+  EXPECT_EQ(result.error(), Stop::cancel());
+  EXPECT_EQ(link_targets_, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(tree_of(dir_.path()),
+            (std::set<std::string>{"download.bin", "games/", "games/space-game/"}));
 }
 
 TEST_P(VerifyExtract, CancelledBeforeTheFirstEntry) {

@@ -47,7 +47,8 @@ TEST_F(LibraryRecords, ListSkipsMissingFoldersAndReportsTheComputedPath) {
   for (const char* id : {"B", "ab"}) {
     std::filesystem::create_directories(*library::install_dir(temp_.path(), test::sample_game(id)));
   }
-  std::filesystem::remove_all(*library::game_dir(temp_.path(), "ab"));  // deleted behind our back
+  std::filesystem::remove_all(
+      library::game_dir(temp_.path(), *library::GameId::make("ab")));  // deleted behind our back
   std::filesystem::create_directories(*library::install_dir(temp_.path(), test::sample_game("a")));
 
   const auto listed = library::list_installed(*library_);

@@ -47,11 +47,25 @@ TEST(ValidateId, LabelNamesTheText) {
   EXPECT_EQ(library::validate_id("", "version").error(), "Invalid version");
 }
 
+// The identifier types apply the rule once, with their own labels.
+TEST(ValidateId, IdentifierTypes) {
+  EXPECT_EQ(GameId::make("g-1")->str(), "g-1");
+  EXPECT_EQ(Version::make("2.0")->str(), "2.0");
+  EXPECT_EQ(GameId::make("../g").error(), "Invalid game id");
+  EXPECT_EQ(Version::make(".hidden").error(), "Invalid version");
+  EXPECT_EQ(GameId::make(std::string(129, 'a')).error(), "Invalid game id");
+}
+
 TEST(GamePaths, OnlyJoin) {
   const library::InstalledGame record{"g-1", "s", "t", "2.0",       "/elsewhere",
                                       "run", 0,   0,   std::nullopt};
-  EXPECT_EQ(library::game_dir("/data", "g-1"), "/data/games/g-1");
-  EXPECT_EQ(library::install_dir("/data", record), "/data/games/g-1/2.0");
+  const GameId id = *GameId::make("g-1");
+  EXPECT_EQ(games_dir("/data"), "/data/games");
+  EXPECT_EQ(game_dir("/data", id), "/data/games/g-1");
+  EXPECT_EQ(install_dir("/data", id, *Version::make("2.0")), "/data/games/g-1/2.0");
+  EXPECT_EQ(staging_dir("/data", id), "/data/games/g-1/.staging");
+  EXPECT_EQ(partial_download("/data", id), "/data/tmp/g-1.part");
+  EXPECT_EQ(install_dir("/data", record), "/data/games/g-1/2.0");
 }
 
 // A hand-edited record can hold any text; none that breaks the identifier
@@ -77,9 +91,6 @@ TEST(GamePaths, RefuseNamesThatBreakTheIdentifierRule) {
     SCOPED_TRACE(c.game_id + " " + c.version);
     const InstalledGame record{c.game_id, "s", "t", c.version, "", "run", 0, 0, std::nullopt};
     EXPECT_EQ(install_dir("/data", record).error(), c.error);
-    if (c.error == "Invalid game id") {
-      EXPECT_EQ(game_dir("/data", c.game_id).error(), c.error);
-    }
   }
 }
 
