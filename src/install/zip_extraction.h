@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/result.h"
+#include "install/inflate_path.h"
 #include "install/install_job.h"
 #include "install/progress_reporter.h"
 #include "install/stop.h"
@@ -14,6 +15,8 @@ struct ExtractionOptions {
   // may run on (its affinity, not the machine's count). Never more
   // than there are entries to write, never fewer than one.
   unsigned workers = 0;
+  // How entries' data is unpacked; the same result either way.
+  InflatePath inflate = InflatePath::fast;
 };
 
 // Unpacks the ZIP archive at `archive` into `destination`, which exists and
