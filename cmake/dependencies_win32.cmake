@@ -1,5 +1,6 @@
 # The core's libraries for Windows: static libraries cross-built by
-# scripts/windows-deps.sh into WEXEN_WINDOWS_DEPS, Debian's mingw zlib, the
+# scripts/windows-deps.sh into WEXEN_WINDOWS_DEPS (libzip, libdeflate, ISA-L,
+# libcurl, libsodium, ICU), Debian's mingw zlib, the
 # Windows SDK libraries of mingw-w64, and GoogleTest built here from
 # Debian's sources with the cross compiler.
 if(NOT WEXEN_WINDOWS_DEPS OR NOT EXISTS "${WEXEN_WINDOWS_DEPS}/.complete")
@@ -13,16 +14,20 @@ function(wexen_static_library var name)
 endfunction()
 wexen_static_library(WEXEN_ZLIB_LIB z)
 wexen_static_library(WEXEN_ZIP_LIB zip)
+wexen_static_library(WEXEN_DEFLATE_LIB deflate)
+wexen_static_library(WEXEN_ISAL_LIB isal)
 wexen_static_library(WEXEN_CURL_LIB curl)
 wexen_static_library(WEXEN_SODIUM_LIB sodium)
 wexen_static_library(WEXEN_ICUUC_LIB sicuuc)
 wexen_static_library(WEXEN_ICUDT_LIB sicudt)
 
-foreach(dep IN ITEMS json zip curl icu sodium sha256 platform)
+foreach(dep IN ITEMS json zip inflate curl icu sodium sha256 platform)
   add_library(wexen_dep_${dep} INTERFACE)
 endforeach()
 target_include_directories(wexen_dep_zip INTERFACE ${deps_include})
 target_link_libraries(wexen_dep_zip INTERFACE ${WEXEN_ZIP_LIB} ${WEXEN_ZLIB_LIB})
+target_include_directories(wexen_dep_inflate INTERFACE ${deps_include})
+target_link_libraries(wexen_dep_inflate INTERFACE ${WEXEN_DEFLATE_LIB} ${WEXEN_ISAL_LIB})
 target_include_directories(wexen_dep_curl INTERFACE ${deps_include})
 target_compile_definitions(wexen_dep_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(wexen_dep_curl INTERFACE ${WEXEN_CURL_LIB} ${WEXEN_ZLIB_LIB}

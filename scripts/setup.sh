@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config git clang-format
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libcurl4-openssl-dev libssl-dev libzip-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev libdeflate-dev libisal-dev libsodium-dev
   nlohmann-json3-dev libicu-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the launcher's Windows libraries from Debian's own source packages
 # with the mingw-w64 cross compiler: libzip (over Debian's mingw zlib),
-# libsodium, libcurl with Schannel as its only TLS, and ICU's common library
-# with just the data the URL code reads. Static libraries, so that test
+# libdeflate and ISA-L (the extraction's inflate and CRC-32), libsodium,
+# libcurl with Schannel as its only TLS, and ICU's common library with just
+# the data the URL code reads. Static libraries, so that test
 # programs need no DLLs beside them.
 #
 # The result goes to a cache folder outside the clone, named by the source
@@ -14,9 +15,9 @@ cd "$(dirname "$0")/.."
 script_dir=$(pwd)/scripts
 
 host=x86_64-w64-mingw32
-sources=(libzip libsodium curl icu)
+sources=(libzip libdeflate libisal libsodium curl icu)
 tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev build-essential cmake make
-  autoconf automake libtool xz-utils ca-certificates)
+  autoconf automake libtool nasm xz-utils ca-certificates)
 
 log() { echo "windows-deps: $*" >&2; }
 
@@ -139,6 +140,33 @@ build_libzip() {
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 }
 
+build_libdeflate() {
+  # Only the library's C files (no programs), for a static library.
+  local source objects=()
+  source=$(src_of libdeflate)
+  mkdir -p "$work/build-libdeflate"
+  cd "$work/build-libdeflate"
+  for file in "$source"/lib/*.c "$source"/lib/x86/*.c; do
+    local object
+    object=$(basename "$(dirname "$file")")-$(basename "$file" .c).o
+    "$CC" -O2 -I"$source" -c "$file" -o "$object"
+    objects+=("$object")
+  done
+  mkdir -p "$stage/lib" "$stage/include"
+  "$AR" rcs "$stage/lib/libdeflate.a" "${objects[@]}"
+  cp "$source/libdeflate.h" "$stage/include/"
+}
+
+build_libisal() {
+  # ISA-L's own makefile knows the mingw target; nasm assembles its
+  # Windows (win64) objects. Its headers go where Debian puts them.
+  cd "$(src_of libisal)"
+  make -f Makefile.unx -j"$jobs" arch=mingw CC="$CC" AR="$AR" AS=nasm lib
+  mkdir -p "$stage/lib" "$stage/include/isa-l"
+  cp bin/isa-l.a "$stage/lib/libisal.a"
+  cp include/*.h "$stage/include/isa-l/"
+}
+
 build_curl() {
   # HTTP and HTTPS only, Schannel for TLS, no optional libraries.
   cmake_build "$(src_of curl)" "$work/build-curl" \
@@ -200,6 +228,8 @@ build_icu() {
 }
 
 step libzip build_libzip
+step libdeflate build_libdeflate
+step libisal build_libisal
 step curl build_curl
 step libsodium build_libsodium
 step icu build_icu

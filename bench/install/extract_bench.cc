@@ -1,7 +1,10 @@
 // Unpacks one archive the way an install does (no digest to check) and
 // prints the peak resident memory of the process, for bench/install/run.sh.
 //
-//   bench_install_extract <archive> <data folder> [workers]
+//   bench_install_extract <archive> <data folder> [workers [fast|zlib]]
+//
+// The last argument picks the inflate path (fast, the default, or libzip's
+// zlib alone), to compare the two on the same archive.
 
 #include <atomic>
 #include <cstdio>
@@ -30,7 +33,7 @@ long peak_rss_mib() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: bench_install_extract <archive> <data folder> [workers]\n";
+    std::cerr << "usage: bench_install_extract <archive> <data folder> [workers [fast|zlib]]\n";
     return 2;
   }
   const wexen::install::InstallRequest request{
@@ -44,8 +47,11 @@ int main(int argc, char** argv) {
   const wexen::install::ProgressReporter ignore = [](wexen::install::InstallPhase, std::uint64_t,
                                                      std::uint64_t) {};
   const unsigned workers = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
-  const auto result = wexen::install::verify_and_extract(argv[2], request, argv[1], "", cancel,
-                                                         ignore, {.workers = workers});
+  const auto inflate = argc > 4 && std::string(argv[4]) == "zlib"
+                           ? wexen::install::InflatePath::zlib
+                           : wexen::install::InflatePath::fast;
+  const auto result = wexen::install::verify_and_extract(
+      argv[2], request, argv[1], "", cancel, ignore, {.workers = workers, .inflate = inflate});
   if (!result) {
     std::cerr << "extraction failed: " << result.error() << "\n";
     return 1;

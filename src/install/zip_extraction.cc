@@ -15,6 +15,7 @@
 #include "install/archive_file.h"
 #include "install/disk_space.h"
 #include "install/entry_file.h"
+#include "install/entry_reader.h"
 #include "install/path_segments.h"
 #include "install/windows_names.h"
 #include "install/zip_local_headers.h"
@@ -319,7 +320,7 @@ class Extraction {
  public:
   Extraction(const fs::path& archive, const fs::path& destination, const ZipDirectoryLayout& layout,
              const std::vector<EntryPlan>& plans, std::vector<Batch> batches, std::uint64_t total,
-             const CancelFlag& cancel, const ProgressReporter& report)
+             const CancelFlag& cancel, const ProgressReporter& report, InflatePath inflate)
       : archive_(archive),
         destination_(destination),
         layout_(layout),
@@ -327,7 +328,8 @@ class Extraction {
         batches_(std::move(batches)),
         total_(total),
         cancel_(cancel),
-        report_(report) {}
+        report_(report),
+        inflate_(inflate) {}
 
   // Takes batches of entries until none is left. Each batch is read
   // through a handle of its own that knows only the batch's entries.
@@ -338,6 +340,7 @@ class Extraction {
       return;
     }
     std::vector<char> buffer(kCopyBytes);
+    EntryReader reader(inflate_);
     std::vector<std::uint64_t> indexes;
     // The folder the last file went into: files come in runs of neighbours,
     // and a folder once made stays.
@@ -362,7 +365,7 @@ class Extraction {
           stop_.store(true);
           return;
         }
-        const Status written = write_entry(*handle, i, plans_[index], buffer, made_folder);
+        const Status written = write_entry(*handle, i, index, *file, reader, buffer, made_folder);
         if (!written) record_failure(index, written.error());
       }
     }
@@ -375,10 +378,16 @@ class Extraction {
   }
 
  private:
-  // `handle_index` is the entry's place in the batch's handle.
-  Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, const EntryPlan& plan,
-                     std::vector<char>& buffer, fs::path& made_folder) {
-    if (plan.kind == EntryKind::verify) return read_through(handle, handle_index, buffer);
+  // `handle_index` is the entry's place in the batch's handle, `index` its
+  // place in the archive.
+  Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, std::uint64_t index,
+                     ArchiveFile& archive, EntryReader& reader, std::vector<char>& buffer,
+                     fs::path& made_folder) {
+    const EntryPlan& plan = plans_[index];
+    if (plan.kind == EntryKind::verify) {
+      WEXEN_TRY_STATUS(reader.open(handle, handle_index, archive, layout_.records[index]));
+      return read_through(reader, buffer);
+    }
     WEXEN_TRY(info, handle.entry(handle_index));
     const fs::path path = destination_ / platform::path_from_utf8(relative_path(info->name));
     if (plan.kind == EntryKind::folder) return platform::create_folders(path);
@@ -388,12 +397,11 @@ class Extraction {
       made_folder = std::move(parent);
     }
     if (plan.kind == EntryKind::parents) return {};
-    auto stream = handle.open_entry(handle_index);
-    if (!stream) return fail(stream.error());
+    WEXEN_TRY_STATUS(reader.open(handle, handle_index, archive, layout_.records[index]));
     auto file = EntryFile::create(path, plan.executable_bits);
     if (!file) return fail(file.error());
     while (true) {
-      const auto got = stream->read(buffer);
+      const auto got = reader.read(buffer);
       if (!got) return fail(got.error());
       if (*got == 0) break;
       if (auto write = file->write({buffer.data(), *got}); !write) return write;
@@ -403,12 +411,9 @@ class Extraction {
   }
 
   // Unpacks an entry without keeping its data: its checksum is still checked.
-  Status read_through(const ZipArchive& handle, std::uint64_t handle_index,
-                      std::vector<char>& buffer) {
-    auto stream = handle.open_entry(handle_index);
-    if (!stream) return fail(stream.error());
+  Status read_through(EntryReader& reader, std::vector<char>& buffer) {
     while (true) {
-      const auto got = stream->read(buffer);
+      const auto got = reader.read(buffer);
       if (!got) return fail(got.error());
       if (*got == 0) return {};
       add_written(*got);
@@ -438,6 +443,7 @@ class Extraction {
   const std::uint64_t total_;
   const CancelFlag& cancel_;
   const ProgressReporter& report_;
+  const InflatePath inflate_;
 
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
@@ -539,7 +545,7 @@ Cancellable<void> extract_zip(const fs::path& archive, const fs::path& destinati
   std::vector<Batch> batches = writing_batches(plan->entries, workers);
   workers = worker_count({.workers = workers}, batches.size());
   Extraction extraction(archive, destination, layout, plan->entries, std::move(batches),
-                        plan->total, cancel, report);
+                        plan->total, cancel, report, options.inflate);
   {
     std::vector<std::jthread> helpers;
     for (unsigned i = 1; i < workers; ++i) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/result.h"
+#include "install/inflate_path.h"
 #include "install/install_job.h"
 #include "install/progress_reporter.h"
 #include "install/stop.h"
@@ -20,6 +21,8 @@ struct ExtractionOptions {
   // that symbolic-link entry is unpacked to be checked: shows a caller (a
   // test, a benchmark) what judging the archive costs.
   std::function<void(std::uint64_t entry)> on_link_target = nullptr;
+  // How entries' data is unpacked; the same result either way.
+  InflatePath inflate = InflatePath::fast;
 };
 
 // Unpacks the ZIP archive at `archive` into `destination`, which exists and

@@ -19,8 +19,8 @@ constexpr std::uint32_t kZip64EndLocator = 0x07064b50;
 constexpr std::uint32_t kZip64End = 0x06064b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = kCentralRecordFixedSize;
+constexpr std::size_t kLocalHeaderSize = kLocalHeaderFixedSize;
 
 // Little-endian field readers over a byte buffer.
 std::uint64_t field(const unsigned char* at, int bytes) {
@@ -151,6 +151,51 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
 
 }  // namespace
 
+std::optional<ZipEntryExtent> central_record_extent(
+    std::span<const unsigned char, kCentralRecordFixedSize> header,
+    std::span<const unsigned char> extra) {
+  std::uint64_t offset = field(&header[42], 4);
+  std::uint64_t compressed_size = field(&header[20], 4);
+  if (offset == 0xFFFFFFFF || compressed_size == 0xFFFFFFFF) {
+    // The zip64 extra field holds, in this order, only the values whose
+    // classic field overflowed: uncompressed size, compressed size, offset.
+    bool found = false;
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+      const std::uint64_t id = field(&extra[at], 2);
+      const std::size_t length = field(&extra[at + 2], 2);
+      if (at + 4 + length > extra.size()) break;
+      if (id == 0x0001) {
+        std::size_t next = at + 4;
+        const std::size_t end = at + 4 + length;
+        if (field(&header[24], 4) == 0xFFFFFFFF) next += 8;
+        if (compressed_size == 0xFFFFFFFF) {
+          if (next + 8 > end) return std::nullopt;
+          compressed_size = field(&extra[next], 8);
+          next += 8;
+        }
+        if (offset == 0xFFFFFFFF) {
+          if (next + 8 > end) return std::nullopt;
+          offset = field(&extra[next], 8);
+        }
+        found = true;
+        break;
+      }
+      at += 4 + length;
+    }
+    if (!found) return std::nullopt;
+  }
+  return ZipEntryExtent{offset, compressed_size};
+}
+
+std::optional<std::uint64_t> local_data_start(
+    std::uint64_t local_header, std::span<const unsigned char, kLocalHeaderFixedSize> header) {
+  if (field(header.data(), 4) != kLocalHeader) return std::nullopt;
+  const std::uint64_t start =
+      local_header + kLocalHeaderSize + field(&header[26], 2) + field(&header[28], 2);
+  if (start < local_header) return std::nullopt;
+  return start;
+}
+
 Result<ZipDirectory> read_zip_directory(ArchiveFile& file) {
   WEXEN_TRY(directory, locate_central_directory(file));
   const std::uint64_t file_size = file.size();
@@ -174,44 +219,16 @@ Result<ZipDirectory> read_zip_directory(ArchiveFile& file) {
     const std::uint64_t name_size = field(&header[28], 2);
     const std::uint64_t extra_size = field(&header[30], 2);
     const std::uint64_t comment_size = field(&header[32], 2);
-    std::uint64_t offset = field(&header[42], 4);
-    std::uint64_t compressed_size = field(&header[20], 4);
     if (!reader.skip(name_size)) return fail(inconsistent());
     extra.resize(extra_size);
     if (!reader.read(extra.data(), extra.size()) || !reader.skip(comment_size)) {
       return fail(inconsistent());
     }
-    if (offset == 0xFFFFFFFF || compressed_size == 0xFFFFFFFF) {
-      // The zip64 extra field holds, in this order, only the values whose
-      // classic field overflowed: uncompressed size, compressed size, offset.
-      bool found = false;
-      for (std::size_t at = 0; at + 4 <= extra.size();) {
-        const std::uint64_t id = field(&extra[at], 2);
-        const std::size_t length = field(&extra[at + 2], 2);
-        if (at + 4 + length > extra.size()) break;
-        if (id == 0x0001) {
-          std::size_t next = at + 4;
-          const std::size_t end = at + 4 + length;
-          if (field(&header[24], 4) == 0xFFFFFFFF) next += 8;
-          if (compressed_size == 0xFFFFFFFF) {
-            if (next + 8 > end) return fail(inconsistent());
-            compressed_size = field(&extra[next], 8);
-            next += 8;
-          }
-          if (offset == 0xFFFFFFFF) {
-            if (next + 8 > end) return fail(inconsistent());
-            offset = field(&extra[next], 8);
-          }
-          found = true;
-          break;
-        }
-        at += 4 + length;
-      }
-      if (!found) return fail(inconsistent());
-    }
+    const auto extent = central_record_extent(header, extra);
+    if (!extent) return fail(inconsistent());
     result.layout.records.push_back(
         {record_offset, static_cast<std::uint32_t>(reader.position() - record_offset)});
-    result.extents.push_back({offset, compressed_size});
+    result.extents.push_back(*extent);
   }
   return result;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/result.h"
@@ -51,6 +54,23 @@ Result<ZipDirectory> read_zip_directory(ArchiveFile& file);
 // records of one entry) overlap: such an archive declares far more data than
 // it holds.
 Status check_local_headers(ArchiveFile& file, const ZipDirectory& directory);
+
+// The fixed parts of a central directory record and of a local file header.
+inline constexpr std::size_t kCentralRecordFixedSize = 46;
+inline constexpr std::size_t kLocalHeaderFixedSize = 30;
+
+// Where a central directory record (its fixed part `header` and its extra
+// field `extra`) says the entry's local header is and how much data follows
+// it, the zip64 extra field read where the classic fields overflow. Nothing
+// when the record asks for a zip64 field it does not have.
+std::optional<ZipEntryExtent> central_record_extent(
+    std::span<const unsigned char, kCentralRecordFixedSize> header,
+    std::span<const unsigned char> extra);
+
+// Where the data of the entry whose local header (its fixed part `header`)
+// lies at `local_header` begins; nothing when `header` is no local header.
+std::optional<std::uint64_t> local_data_start(
+    std::uint64_t local_header, std::span<const unsigned char, kLocalHeaderFixedSize> header);
 
 inline constexpr const char* kEntriesOverlap =
     "invalid Zip archive: Zip archive inconsistent: entries overlap";

@@ -126,6 +126,8 @@ Result<ZipEntryInfo> ZipArchive::entry(std::uint64_t index) const {
   ZipEntryInfo info;
   info.name = stat.name ? stat.name : "";
   info.size = stat.size;
+  info.compressed_size = stat.comp_size;
+  info.crc = stat.crc;
   info.method = static_cast<std::uint16_t>(stat.comp_method);
   info.encrypted = stat.encryption_method != ZIP_EM_NONE;
   if (zip_file_get_external_attributes(archive_.get(), index, 0, &info.host_system,

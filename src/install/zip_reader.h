@@ -22,6 +22,8 @@ namespace wexen::install {
 struct ZipEntryInfo {
   std::string name;        // as stored; CP437 names are converted to UTF-8
   std::uint64_t size = 0;  // uncompressed, bytes
+  std::uint64_t compressed_size = 0;
+  std::uint32_t crc = 0;  // CRC-32 of the uncompressed data
   std::uint16_t method = 0;
   bool encrypted = false;
   std::uint8_t host_system = 0;           // 3 = Unix

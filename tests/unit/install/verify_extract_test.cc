@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "install/zip_local_headers.h"
@@ -98,10 +100,16 @@ Builder with_python(std::vector<RawEntry> entries, std::uint64_t padding = 0) {
   return [=](const fs::path&, const fs::path& archive) { python_zip(archive, entries, padding); };
 }
 
-// The extraction runs with the worker count of the test's parameter, so that
-// one worker and many give the same results.
-class VerifyExtract : public ::testing::TestWithParam<unsigned> {
+// The extraction runs with the worker count and the inflate path of the
+// test's parameters, so that one worker and many, and the fast inflate and
+// libzip's zlib, give the same results.
+class VerifyExtract : public ::testing::TestWithParam<std::tuple<unsigned, InflatePath>> {
  protected:
+  static unsigned workers() { return std::get<0>(GetParam()); }
+  static ExtractionOptions options() {
+    return {.workers = workers(), .inflate = std::get<1>(GetParam())};
+  }
+
   InstallRequest request(const std::string& address = "https://cdn.wexen.example/g/game.zip") {
     return InstallRequest{.game_id = *library::GameId::make(kGameId),
                           .slug = "space-game",
@@ -125,11 +133,11 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
       if (on_report_) on_report_(reports_.back());
     };
     link_targets_.clear();
-    const ExtractionOptions options{.workers = GetParam(),
-                                    .on_link_target = [this](std::uint64_t entry) {
-                                      link_targets_.push_back(entry);
-                                      if (on_link_target_) on_link_target_(entry);
-                                    }};
+    ExtractionOptions options = this->options();
+    options.on_link_target = [this](std::uint64_t entry) {
+      link_targets_.push_back(entry);
+      if (on_link_target_) on_link_target_(entry);
+    };
     return verify_and_extract(data_dir, request, download_, actual, cancel_, reporter, options);
   }
 
@@ -158,8 +166,14 @@ class VerifyExtract : public ::testing::TestWithParam<unsigned> {
   std::function<void(std::uint64_t)> on_link_target_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Workers, VerifyExtract, ::testing::Values(1u, 8u),
-                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+INSTANTIATE_TEST_SUITE_P(WorkersAndInflate, VerifyExtract,
+                         ::testing::Combine(::testing::Values(1u, 8u),
+                                            ::testing::Values(InflatePath::fast,
+                                                              InflatePath::zlib)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + "Workers" +
+                                  (std::get<1>(info.param) == InflatePath::fast ? "Fast" : "Zlib");
+                         });
 
 struct ExtractionCase {
   std::string name;
@@ -575,9 +589,9 @@ TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
     Cancellable<library::InstalledGame> result;
     {
       const test::DescriptorLimit limit(256);
-      result = verify_and_extract(memory.path(), request(), download_, "", cancel_,
-                                  [](InstallPhase, std::uint64_t, std::uint64_t) {},
-                                  {.workers = GetParam()});
+      result = verify_and_extract(
+          memory.path(), request(), download_, "", cancel_,
+          [](InstallPhase, std::uint64_t, std::uint64_t) {}, options());
     }
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->size_on_disk, c.size);
@@ -678,13 +692,127 @@ TEST_P(VerifyExtract, LeftoverThatCannotBeClearedFailsTheInstall) {
   const test::commands::ImmutableAttribute immutable(game / ".staging" / "stale" / "locked.dat");
   if (!immutable.ok()) GTEST_SKIP() << immutable.why_not();
 
-  const auto result = verify_and_extract(root.path(), request(), download_, "", cancel_,
-                                         [](InstallPhase, std::uint64_t, std::uint64_t) {},
-                                         {.workers = GetParam()});
+  const auto result = verify_and_extract(
+      root.path(), request(), download_, "", cancel_,
+      [](InstallPhase, std::uint64_t, std::uint64_t) {}, options());
 
   ASSERT_FALSE(result.has_value()) << result->launch;
   EXPECT_EQ(result.error(), "Operation not permitted (os error 1)");
   EXPECT_EQ(tree_of(game / kVersion), std::set<std::string>{"old.exe"});
+}
+
+// Bytes as a game's assets hold them: in every 4 KiB, half noise and half
+// one repeated byte, so that deflate packs them to about half. The same
+// for the same seed.
+std::string asset_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 noise(seed);
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = (i % 4096) < 2048 ? static_cast<char>(noise()) : static_cast<char>(seed);
+  }
+  return bytes;
+}
+
+// Sizes on both sides of what the fast inflate does in one call, of one
+// read of packed data (256 KiB) and of one copy buffer (128 KiB).
+std::vector<RawEntry> entries_of_every_size() {
+  return {
+      {"game.exe", "MZ"},
+      {"empty.bin", ""},
+      {"empty-deflated.bin", "", true},
+      {"small.bin", asset_bytes(5000, 1), true},
+      {"one-mib.bin", asset_bytes(1024 * 1024, 2), true},
+      {"over-one-mib.bin", asset_bytes(1024 * 1024 + 1, 3), true},
+      {"large.bin", asset_bytes(3 * 512 * 1024 + 17, 4), true},
+      {"stored.bin", asset_bytes(300 * 1024 + 5, 5)},
+  };
+}
+
+TEST_P(VerifyExtract, EntriesOfEverySizeUnpackToTheirBytes) {
+  const auto entries = entries_of_every_size();
+  build(with_python(entries));
+  const auto result = install(request());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  for (const RawEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    const std::string written = read_file(install_dir() / entry.name);
+    EXPECT_EQ(written.size(), entry.data.size());
+    EXPECT_TRUE(written == entry.data);
+  }
+}
+
+// Damaged data fails with the same words whichever inflate reads it, for
+// entries small enough to inflate in one call and for streamed ones.
+TEST_P(VerifyExtract, DamagedDataFailsInLibzipsWords) {
+  struct Case {
+    std::string name;
+    std::string entry;  // the entry damaged
+    std::function<void(const fs::path& archive, const test::install::RecordOffsets& at,
+                       std::uint64_t data)>
+        damage;
+    std::string error;
+  };
+  // The record and the local header agree on the damage.
+  const auto wrong_checksum = [](const fs::path& archive, const test::install::RecordOffsets& at,
+                                 std::uint64_t) {
+    flip_byte(archive, at.record + 16);
+    flip_byte(archive, at.local_header + 14);
+  };
+  const auto flipped = [](const fs::path& archive, const test::install::RecordOffsets&,
+                          std::uint64_t data) { flip_byte(archive, data + 1000, 0x40); };
+  // The first block's type made 3, which deflate does not have.
+  const auto bad_block = [](const fs::path& archive, const test::install::RecordOffsets&,
+                            std::uint64_t data) {
+    set_byte(archive, data, static_cast<unsigned char>(read_file(archive)[data]) | 0x06);
+  };
+  // The packed size halved: the deflate data ends before its last block.
+  const auto cut_short = [](const fs::path& archive, const test::install::RecordOffsets& at,
+                            std::uint64_t) {
+    const std::string bytes = read_file(archive);
+    std::uint64_t packed = 0;
+    for (int i = 3; i >= 0; --i) {
+      packed = (packed << 8) | static_cast<unsigned char>(bytes[at.record + 20 + i]);
+    }
+    set_field(archive, at.record + 20, packed / 2, 4);
+    set_field(archive, at.local_header + 18, packed / 2, 4);
+  };
+  const Case cases[] = {
+      {"small, wrong checksum", "small.bin", wrong_checksum, "Invalid checksum"},
+      {"large, wrong checksum", "large.bin", wrong_checksum, "Invalid checksum"},
+      {"stored, wrong checksum", "stored.bin", wrong_checksum, "Invalid checksum"},
+      {"small, a byte flipped", "small.bin", flipped, "Invalid checksum"},
+      {"large, a byte flipped", "large.bin", flipped, "Invalid checksum"},
+      {"small, cut short", "small.bin", cut_short, "Invalid checksum"},
+      {"large, cut short", "large.bin", cut_short, "Invalid checksum"},
+      {"small, no such block type", "small.bin", bad_block,
+       "invalid Zip archive: Zlib error: data error"},
+      {"large, no such block type", "large.bin", bad_block,
+       "invalid Zip archive: Zlib error: data error"},
+  };
+  const std::vector<RawEntry> entries = {
+      {"game.exe", "MZ"},
+      {"small.bin", asset_bytes(5000, 1), true},
+      {"large.bin", asset_bytes(3 * 512 * 1024 + 17, 4), true},
+      {"stored.bin", asset_bytes(300 * 1024 + 5, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(games_, ignored);
+    build([&](const fs::path&, const fs::path& archive) {
+      python_zip(archive, entries);
+      const auto index = std::find_if(entries.begin(), entries.end(),
+                                      [&](const RawEntry& e) { return e.name == c.entry; }) -
+                         entries.begin();
+      c.damage(archive, record_offsets(archive, static_cast<std::size_t>(index)),
+               entry_offsets(archive, c.entry).data);
+    });
+    const auto result = install(request());
+    ASSERT_FALSE(result.has_value()) << result->launch;
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(fs::exists(staging()));
+    for (const auto& report : reports_) EXPECT_LE(report.received, report.total) << report;
+  }
 }
 
 TEST_P(VerifyExtract, ProgressRisesToTheTotal) {
@@ -733,7 +861,7 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
   const std::uint64_t written = reports_.back().received;
   EXPECT_EQ(written % entry_size, 0u);
   // At most one entry per worker had started when the flag was seen.
-  EXPECT_LE(written, GetParam() * entry_size);
+  EXPECT_LE(written, workers() * entry_size);
   EXPECT_LT(written, 64 * entry_size);
 }
 
