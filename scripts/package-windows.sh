@@ -13,7 +13,7 @@ webview2=$(bash scripts/webview2-sdk.sh)
 build=build-windows
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DWEXEN_WINDOWS_DEPS="$deps" \
-  -DWEXEN_WEBVIEW2_SDK="$webview2" >/dev/null
+  -DWEXEN_WEBVIEW2_SDK="$webview2" --no-warn-unused-cli >/dev/null
 if ! output=$(cmake --build "$build" -j"$(bash scripts/cpus.sh)" --target wexen-store-msi 2>&1); then
   echo "$output" >&2
   exit 1
