@@ -4,7 +4,9 @@
 # run. Prints one line per archive and tool with the launcher's time over the
 # tool's, and the launcher's peak memory for each archive: on all processors,
 # then with every tool pinned to two and to one (taskset -c 0,1 / -c 0), as on
-# a small machine. Runs bench/install/download.sh afterwards when it exists.
+# a small machine. Then the Windows build's extractor under Wine against the
+# Linux one (informational). Runs bench/install/download.sh afterwards when it
+# exists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
@@ -66,6 +68,11 @@ for cpus in $cpu_sets; do
     echo "extract-$kind$label: launcher/bsdtar time ratio $(ratio "$launcher_ms" "$bsdtar_ms")"
     echo "extract-$kind$label: launcher peak-rss-mib $peak_mib"
   done
+done
+
+# The Windows build's extractor under Wine, on all processors.
+for kind in $kinds; do
+  wine_extract_line "extract-$kind" "$archives/$kind.zip" "$extractor"
 done
 
 if [ -f bench/install/download.sh ]; then

@@ -10,7 +10,8 @@
 # For the 20,000-file game (small) and the 4 x 512 MiB game (large), on all
 # processors and again pinned to two and to one (taskset -c 0,1 / -c 0; the
 # server is not pinned: it stands for a machine elsewhere). Then the download
-# alone against curl -o and aria2c. Each tool runs WEXEN_BENCH_ROUNDS times
+# alone against curl -o and aria2c, and the Windows build's extractor under
+# Wine against the Linux one (informational). Each tool runs WEXEN_BENCH_ROUNDS times
 # (3), the tools taking turns, and its best time counts.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,9 +19,10 @@ bash scripts/setup.sh
 build=${WEXEN_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(bash scripts/cpus.sh)" \
-  --target bench_install_whole bench_install_download >/dev/null
+  --target bench_install_whole bench_install_download bench_install_extract >/dev/null
 installer=$(realpath "$build/bench/install/bench_install_whole")
 downloader=$(realpath "$build/bench/install/bench_install_download")
+extractor=$(realpath "$build/bench/install/bench_install_extract")
 rounds=${WEXEN_BENCH_ROUNDS:-3}
 cpu_sets=${WEXEN_BENCH_CPU_SETS:-"all 0,1 0"}
 
@@ -129,6 +131,12 @@ for cpus in $cpu_sets; do
   done
 done
 echo "install-peak-rss-mib: $peak_mib"
+
+# The Windows build's extractor under Wine against the Linux one, on the
+# same archives (informational).
+for kind in small large; do
+  wine_extract_line "install-$kind" "$www/$kind.zip" "$extractor"
+done
 
 # The download alone, of the large game's archive.
 url="https://$host/large.zip"
