@@ -388,9 +388,8 @@ TEST_F(DownloadArchiveTest, ReplacesWhatAnEarlierDownloadLeft) {
     fs::create_directories(data_ / "tmp");
     std::ofstream(data_ / "target") << "not the launcher's";
     if (c.link) {
-      if (!test::make_symlink(data_ / "target", part_file())) {
-        GTEST_SKIP() << "this system makes no symbolic links";
-      }
+      // Wine makes no symbolic links; the other cases still run there.
+      if (!test::make_symlink(data_ / "target", part_file())) continue;
     } else {
       std::ofstream(part_file()) << generated_body(500000);
     }
