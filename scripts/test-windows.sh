@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# wixl (with msitools) makes the small MSI packages of the self-update tests.
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
-  cmake make)
+  cmake make wixl msitools)
 bash scripts/install_packages.sh test-windows "${packages[@]}"
 
 deps=$(bash scripts/windows-deps.sh)
