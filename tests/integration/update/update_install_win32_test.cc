@@ -14,6 +14,7 @@
 
 #include "platform/path_text.h"
 #include "support/environment.h"
+#include "support/host_program.h"
 #include "support/update/recording_doubles.h"
 #include "support/update/test_msi.h"
 #include "support/wait.h"
@@ -269,15 +270,18 @@ TEST_F(WindowsUpdate, RealMsiexecInstallsTheAnnouncedVersion) {
   ASSERT_FALSE(msi.empty());
   serve_installer(msi);
   serve_manifest(newer_release(msi));
-  ChildInstallerRunner runner;
-  auto installed = install(runner);
-  ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_EQ(calls_, (std::vector<std::string>{"exit", "restart"}));
-
   const char* program_files = std::getenv("ProgramFiles(x86)");
   const fs::path version_file =
       fs::path(program_files ? program_files : "C:\\Program Files (x86)") / test::kTestMsiFolder /
       test::kTestMsiVersionFile;
+  // An earlier run that ended before its clean-up may have left one.
+  std::error_code ignored;
+  fs::remove(version_file, ignored);
+
+  ChildInstallerRunner runner;
+  auto installed = install(runner);
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"exit", "restart"}));
   const fs::path package = left_installer(".msi");
   ASSERT_FALSE(package.empty());
   // Removed again however the checks below end; while the first msiexec

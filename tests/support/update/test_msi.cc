@@ -11,7 +11,9 @@ std::string build_test_msi(const std::filesystem::path& folder, const std::strin
   std::string source =
       read_file(std::filesystem::path(WEXEN_SOURCE_DIR) / "tests/support/update/test_package.wxs");
   const std::string placeholder = "@VERSION@";
-  source.replace(source.find(placeholder), placeholder.size(), version);
+  for (auto at = source.find(placeholder); at != std::string::npos; at = source.find(placeholder)) {
+    source.replace(at, placeholder.size(), version);
+  }
   write_file(root / "package.wxs", source);
   write_file(root / kTestMsiVersionFile, version);
   const auto msi = root / "package.msi";
