@@ -162,7 +162,13 @@ TEST_P(WindowsInstaller, StartsOnlyTheAnnouncedVersion) {
   ASSERT_EQ(starts.size(), 1u);
   const auto& start = starts[0];
   EXPECT_FALSE(start.waited);
-  EXPECT_EQ(start.file_bytes, installer);
+  if (installer.starts_with("PK")) {
+    // The package unpacked from the archive.
+    EXPECT_TRUE(start.file_bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    EXPECT_TRUE(start.file_path.ends_with(".msi"));
+  } else {
+    EXPECT_EQ(start.file_bytes, installer);
+  }
   std::vector<std::string> arguments = c.switches;
   if (c.program.empty()) {
     EXPECT_EQ(start.command.program, start.file_path);
@@ -179,6 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KindCase{"MsiOfTheAnnouncedVersion",
                  [](const fs::path& folder) { return test::build_test_msi(folder, "0.2.0"); },
+                 "\\System32\\msiexec.exe",
+                 {"/passive", "/promptrestart"},
+                 ""},
+        KindCase{"MsiInAZipArchive",
+                 [](const fs::path& folder) {
+                   const std::string msi = test::build_test_msi(folder, "0.2.0");
+                   test::write_file(folder / "setup.msi", msi);
+                   const fs::path archive = folder / "update.zip";
+                   if (msi.empty() ||
+                       test::run_program({"zip", "-q", "-j", test::host_path(archive),
+                                          test::host_path(folder / "setup.msi")}) != 0) {
+                     return std::string();
+                   }
+                   return test::read_file(archive);
+                 },
                  "\\System32\\msiexec.exe",
                  {"/passive", "/promptrestart"},
                  ""},
