@@ -8,9 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The program's icon (librsvg2-bin, imagemagick), its installer (wixl,
-# msitools), the tests of its resources (icoutils) and of its dialog (xvfb,
-# xdotool, imagemagick).
+# The program's icon (librsvg2-bin, imagemagick), its installer and the
+# small packages of the self-update tests (wixl, msitools), the tests of its
+# resources (icoutils) and of its dialog (xvfb, xdotool, imagemagick).
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
   cmake make librsvg2-bin imagemagick wixl msitools icoutils xvfb xdotool)
 bash scripts/install_packages.sh test-windows "${packages[@]}"

@@ -22,6 +22,11 @@ class InstanceGuard {
   // Gives the key up before the process ends, so that a launcher started
   // now (the updated one) becomes the running instance. Safe from any thread.
   virtual void release() {}
+  // Takes the key back after release(), when the launcher that was to take
+  // over could not be started. False when another start of this user holds
+  // it now: that one is the running instance. A guard that never gave its
+  // key up has it.
+  virtual bool take_back() { return true; }
 };
 
 // Called on the guard's own listening thread for each hand-over; the

@@ -175,16 +175,52 @@ bool receive_handover(int fd, Handover& handover) {
   return send_all(fd, std::string(1, kHandoverAck), deadline);
 }
 
+// Binds and listens on the key's socket; in the runtime folder only while
+// holding the lock file, which makes the socket file this process's to
+// replace. Invalid sockets when another start holds the key or it cannot be
+// set up.
+struct BoundKey {
+  UniqueFd socket;
+  UniqueFd lock;
+};
+
 class ListeningGuard : public InstanceGuard {
  public:
-  ListeningGuard(UniqueFd socket, UniqueFd lock, std::string socket_file,
-                 HandoverHandler on_handover)
-      : state_(std::make_shared<State>()),
-        lock_(std::move(lock)),
-        socket_file_(std::move(socket_file)) {
-    state_->fd = std::move(socket);
+  ListeningGuard(KeyPlace place, BoundKey key, HandoverHandler on_handover)
+      : place_(std::move(place)), on_handover_(std::move(on_handover)) {
+    listen_with(std::move(key));
+  }
+  ~ListeningGuard() override { release(); }
+
+  void release() override {
+    std::lock_guard guard(guard_mutex_);
+    std::unique_lock lock(state_->mutex);
+    if (state_->released) return;
+    state_->released = true;
+    // Unlinked first: from now on a new start binds a fresh socket there.
+    if (!place_.lock_file.empty()) unlink(place_.address.sun_path);
+    shutdown(state_->fd.get(), SHUT_RDWR);
+    state_->closed_changed.wait_for(lock, kHandoverLimit, [this] { return state_->closed; });
+    lock_.reset();
+  }
+
+  bool take_back() override;
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable closed_changed;
+    UniqueFd fd;
+    bool closed = false;
+    bool released = false;
+  };
+
+  void listen_with(BoundKey key) {
+    state_ = std::make_shared<State>();
+    state_->fd = std::move(key.socket);
+    lock_ = std::move(key.lock);
     // Detached: the process ends with the event loop and never waits for it.
-    std::thread([state = state_, on_handover = std::move(on_handover)] {
+    std::thread([state = state_, on_handover = on_handover_] {
       const int fd = state->fd.get();
       while (true) {
         UniqueFd client(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
@@ -206,30 +242,12 @@ class ListeningGuard : public InstanceGuard {
       state->closed_changed.notify_all();
     }).detach();
   }
-  ~ListeningGuard() override { release(); }
 
-  void release() override {
-    std::unique_lock lock(state_->mutex);
-    if (state_->released) return;
-    state_->released = true;
-    // Unlinked first: from now on a new start binds a fresh socket there.
-    if (!socket_file_.empty()) unlink(socket_file_.c_str());
-    shutdown(state_->fd.get(), SHUT_RDWR);
-    state_->closed_changed.wait_for(lock, kHandoverLimit, [this] { return state_->closed; });
-    lock_.reset();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable closed_changed;
-    UniqueFd fd;
-    bool closed = false;
-    bool released = false;
-  };
+  std::mutex guard_mutex_;  // release and take_back, one at a time
+  KeyPlace place_;
+  HandoverHandler on_handover_;
   std::shared_ptr<State> state_;
   UniqueFd lock_;
-  std::string socket_file_;
 };
 
 // Runs unguarded when the key cannot be set up at all: one launcher too many
@@ -265,43 +283,65 @@ HolderFound hand_over(const KeyPlace& place, const Handover& own) {
   return HolderFound::none;
 }
 
-std::unique_ptr<InstanceGuard> listen_on(UniqueFd fd, UniqueFd lock, std::string socket_file,
+// Binds the key's socket in the runtime folder, holding its lock file.
+// Fails with EWOULDBLOCK when another start holds the key.
+bool bind_in_folder(const KeyPlace& place, BoundKey& key) {
+  key.lock.reset(open(place.lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!key.lock.valid() || flock(key.lock.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  unlink(place.address.sun_path);
+  key.socket.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return key.socket.valid() &&
+         bind(key.socket.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) ==
+             0;
+}
+
+// Binds the abstract socket. Fails with EADDRINUSE when it is taken.
+bool bind_abstract(const KeyPlace& place, BoundKey& key) {
+  key.socket.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return key.socket.valid() &&
+         bind(key.socket.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) ==
+             0;
+}
+
+bool ListeningGuard::take_back() {
+  std::lock_guard guard(guard_mutex_);
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->released) return true;
+  }
+  BoundKey key;
+  const bool bound =
+      place_.lock_file.empty() ? bind_abstract(place_, key) : bind_in_folder(place_, key);
+  if (!bound || listen(key.socket.get(), 8) != 0) return false;
+  listen_with(std::move(key));
+  return true;
+}
+
+std::unique_ptr<InstanceGuard> listen_on(const KeyPlace& place, BoundKey key,
                                          HandoverHandler on_handover) {
-  if (listen(fd.get(), 8) != 0) return std::make_unique<NoGuard>();
-  return std::make_unique<ListeningGuard>(std::move(fd), std::move(lock), std::move(socket_file),
-                                          std::move(on_handover));
+  if (listen(key.socket.get(), 8) != 0) return std::make_unique<NoGuard>();
+  return std::make_unique<ListeningGuard>(place, std::move(key), std::move(on_handover));
 }
 
 // The key in the runtime folder: whoever holds the lock file owns the
 // socket file and may replace one a crashed launcher left behind.
 std::unique_ptr<InstanceGuard> claim_in_folder(const KeyPlace& place, const Handover& own,
                                                HandoverHandler on_handover) {
-  UniqueFd lock(open(place.lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!lock.valid()) return std::make_unique<NoGuard>();
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return std::make_unique<NoGuard>();
+  BoundKey key;
+  if (!bind_in_folder(place, key)) {
+    if (!key.lock.valid() || errno != EWOULDBLOCK) return std::make_unique<NoGuard>();
     // Another start of ours holds the key (only this user can write here).
     hand_over(place, own);
     return nullptr;
   }
-  const std::string socket_file = place.address.sun_path;
-  unlink(socket_file.c_str());
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid() ||
-      bind(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) != 0) {
-    return std::make_unique<NoGuard>();
-  }
-  return listen_on(std::move(fd), std::move(lock), socket_file, std::move(on_handover));
+  return listen_on(place, std::move(key), std::move(on_handover));
 }
 
 std::unique_ptr<InstanceGuard> claim_abstract(const KeyPlace& place, const Handover& own,
                                               HandoverHandler on_handover) {
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid()) return std::make_unique<NoGuard>();
-  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&place.address), place.length) == 0) {
-    return listen_on(std::move(fd), UniqueFd(), "", std::move(on_handover));
-  }
-  if (errno != EADDRINUSE) return std::make_unique<NoGuard>();
+  BoundKey key;
+  if (bind_abstract(place, key)) return listen_on(place, std::move(key), std::move(on_handover));
+  if (!key.socket.valid() || errno != EADDRINUSE) return std::make_unique<NoGuard>();
   // Another account may have bound our name first to keep us from starting,
   // listening or not (an abstract name goes with the socket that held it,
   // so a name that takes no connection is never a crashed launcher's): then

@@ -21,6 +21,7 @@ constexpr std::string_view kExeMagic = "MZ";
 constexpr std::string_view kDebMagic = "!<arch>\n";
 constexpr std::string_view kZipMagic = "PK\x03\x04";
 constexpr std::string_view kInvalidFormat = "invalid updater binary format";
+constexpr std::string_view kNotReadBack = "The downloaded update could not be read back";
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()), prefix);
@@ -40,19 +41,45 @@ std::string archive_error(zip_error_t* error) {
   return "The update archive could not be read: " + std::string(zip_error_strerror(error));
 }
 
+// Writes what `read` gives (a count of bytes, 0 at the end, negative on a
+// failure it reports itself) into the new file `target`, and digests it.
+template <typename Read>
+Result<Digest> write_out(const std::filesystem::path& target, Read read) {
+  WEXEN_TRY(writer, platform::NewFileWriter::create(target));
+  DigestBuilder digest;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  while (true) {
+    WEXEN_TRY(count, read(std::span(chunk)));
+    if (*count == 0) break;
+    const auto piece = std::span(chunk).first(*count);
+    digest.add(piece);
+    WEXEN_TRY_STATUS(writer->write(piece));
+  }
+  WEXEN_TRY_STATUS(writer->close());
+  return digest.finish();
+}
+
 // Copies an entry out piece by piece; libzip checks its CRC-32 when the end
 // is reached.
-Status copy_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
+Result<Digest> copy_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(archive_error(zip_get_error(archive)));
-  WEXEN_TRY(writer, platform::NewFileWriter::create(target));
-  std::array<std::uint8_t, 64 * 1024> chunk;
-  while (true) {
+  return write_out(target, [&](std::span<std::uint8_t> chunk) -> Result<std::size_t> {
     const zip_int64_t count = zip_fread(entry.get(), chunk.data(), chunk.size());
     if (count < 0) return fail(archive_error(zip_file_get_error(entry.get())));
-    if (count == 0) return writer->close();
-    WEXEN_TRY_STATUS(writer->write(std::span(chunk).first(static_cast<std::size_t>(count))));
-  }
+    return static_cast<std::size_t>(count);
+  });
+}
+
+Result<Digest> copy_whole_file(const std::filesystem::path& source,
+                               const std::filesystem::path& target) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return fail(std::string(kNotReadBack));
+  return write_out(target, [&](std::span<std::uint8_t> chunk) -> Result<std::size_t> {
+    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    if (in.bad()) return fail(std::string(kNotReadBack));
+    return static_cast<std::size_t>(in.gcount());
+  });
 }
 
 // Only the first bytes are needed to tell whether an entry is an installer.
@@ -65,8 +92,9 @@ Result<std::optional<InstallerKind>> entry_kind(zip_t* archive, zip_uint64_t ind
   return installer_kind_of(std::span(head).first(static_cast<std::size_t>(count)));
 }
 
-Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
-  WEXEN_TRY(opened, platform::open_zip_file(download, ZIP_CHECKCONS, archive_error));
+Result<InstallerPackage> unpack_zip(const std::filesystem::path& source,
+                                    const std::filesystem::path& folder) {
+  WEXEN_TRY(opened, platform::open_zip_file(source, ZIP_CHECKCONS, archive_error));
   zip_t* archive = opened->get();
 
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -76,13 +104,14 @@ Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
     if (name == nullptr || std::string_view(name).ends_with('/')) continue;  // a folder
     WEXEN_TRY(kind, entry_kind(archive, index));
     if (!*kind) continue;
-    const std::filesystem::path target = download.parent_path() / installer_file_name(**kind);
-    if (auto copied = copy_entry(archive, index, target); !copied) {
+    const std::filesystem::path target = folder / installer_file_name(**kind);
+    auto copied = copy_entry(archive, index, target);
+    if (!copied) {
       std::error_code ignored;
       std::filesystem::remove(target, ignored);
       return fail(copied.error());
     }
-    return InstallerPackage{**kind, target};
+    return InstallerPackage{**kind, target, *copied};
   }
   return fail(std::string(kInvalidFormat));
 }
@@ -91,9 +120,9 @@ Result<InstallerPackage> unpack_zip(const std::filesystem::path& download) {
 Result<std::vector<std::uint8_t>> file_head(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> head(kMsiMagic.size());
-  if (!in) return fail("The downloaded update could not be read back");
+  if (!in) return fail(std::string(kNotReadBack));
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  if (in.bad()) return fail("The downloaded update could not be read back");
+  if (in.bad()) return fail(std::string(kNotReadBack));
   head.resize(static_cast<std::size_t>(in.gcount()));
   return head;
 }
@@ -107,16 +136,35 @@ std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> byt
   return std::nullopt;
 }
 
-Result<InstallerPackage> unpack_installer(const std::filesystem::path& download) {
-  WEXEN_TRY(head, file_head(download));
+Result<std::filesystem::path> name_by_kind(const std::filesystem::path& download) {
+  WEXEN_TRY(kind, installer_kind_of_file(download));
+  if (!*kind) return download;
+  const std::filesystem::path target = download.parent_path() / installer_file_name(**kind);
+  std::error_code error;
+  std::filesystem::rename(download, target, error);
+  if (error) return fail(platform::os_error_text(error));
+  return target;
+}
+
+Result<std::optional<InstallerKind>> installer_kind_of_file(const std::filesystem::path& file) {
+  WEXEN_TRY(head, file_head(file));
+  return installer_kind_of(*head);
+}
+
+Result<InstallerPackage> unpack_installer(const std::filesystem::path& source,
+                                          const std::filesystem::path& folder) {
+  WEXEN_TRY(head, file_head(source));
   if (auto kind = installer_kind_of(*head)) {
-    const std::filesystem::path target = download.parent_path() / installer_file_name(*kind);
-    std::error_code error;
-    std::filesystem::rename(download, target, error);
-    if (error) return fail(platform::os_error_text(error));
-    return InstallerPackage{*kind, target};
+    const std::filesystem::path target = folder / installer_file_name(*kind);
+    auto copied = copy_whole_file(source, target);
+    if (!copied) {
+      std::error_code ignored;
+      std::filesystem::remove(target, ignored);
+      return fail(copied.error());
+    }
+    return InstallerPackage{*kind, target, *copied};
   }
-  if (starts_with(*head, kZipMagic)) return unpack_zip(download);
+  if (starts_with(*head, kZipMagic)) return unpack_zip(source, folder);
   return fail(std::string(kInvalidFormat));
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "update/file_digest.h"
 
 namespace wexen::update {
 
@@ -22,14 +23,24 @@ std::optional<InstallerKind> installer_kind_of(std::span<const std::uint8_t> byt
 struct InstallerPackage {
   InstallerKind kind;
   std::filesystem::path file;  // named by installer_file_name(kind)
+  Digest digest;               // of the bytes written into `file`
 };
 
-// Takes the verified download `download` (a file of a private installer
-// folder): an installer as it is, renamed to its fixed name beside it, or a
-// ZIP archive holding one (the first entry that is an installer is copied
-// out beside it, piece by piece). Anything else fails with "invalid updater
-// binary format".
-Result<InstallerPackage> unpack_installer(const std::filesystem::path& download);
+// Gives a downloaded file the fixed name of the installer kind its first
+// bytes show, so that the system knows what it is when it is started as it
+// is; a ZIP archive, or anything else, keeps its name. Returns its path.
+Result<std::filesystem::path> name_by_kind(const std::filesystem::path& download);
+
+// The installer kind of a file by its first bytes (none for other files).
+Result<std::optional<InstallerKind>> installer_kind_of_file(const std::filesystem::path& file);
+
+// Takes the verified download `source`: an installer is copied as it is,
+// a ZIP archive's first entry that is an installer is unpacked (piece by
+// piece), into `folder` under its fixed name. Anything else fails with
+// "invalid updater binary format". The digest of what was written lets the
+// caller check that the file still holds it once it is held.
+Result<InstallerPackage> unpack_installer(const std::filesystem::path& source,
+                                          const std::filesystem::path& folder);
 
 // The name the installer is stored under; the extension tells the system
 // what it is. Fixed, so that nothing in the download chooses a path.

@@ -17,6 +17,10 @@ std::string installing_program(const InstallerCommand& command) {
 
 }  // namespace
 
+Status InstallerRunner::start(const InstallerCommand& command, const HeldFile&) {
+  return fail("An installer cannot be started on its own here: " + command.program);
+}
+
 Result<platform::ProgramEnd> ChildInstallerRunner::run(const InstallerCommand& command) {
   WEXEN_TRY(run, platform::run_program({command.program, command.arguments, search_path_},
                                        kOutputKeptBytes));

@@ -5,19 +5,30 @@
 
 #include "base/result.h"
 #include "platform/process.h"
+#include "update/held_file.h"
 #include "update/installer_command.h"
 
 namespace wexen::update {
 
-// Runs a downloaded installer as a child of the running launcher and waits
-// for its end. The privilege prompt (pkexec) serves only a caller that is
-// still alive, and the launcher must know whether the update went in.
+// Starts a downloaded installer, in one of two ways by its kind:
+//  - run(): as a child of the running launcher, waiting for its end. The
+//    privilege prompt (pkexec) serves only a caller that is still alive, and
+//    the launcher must know whether the update went in.
+//  - start(): on its own, for a Windows installer, which replaces the
+//    launcher's files and so needs the launcher gone: the launcher ends as
+//    soon as it has started.
 class InstallerRunner {
  public:
   virtual ~InstallerRunner() = default;
   // How the installer ended. Failure: it could not be started at all (the
   // system's text).
   virtual Result<platform::ProgramEnd> run(const InstallerCommand& command) = 0;
+  // Starts the installer and returns without waiting. `package` is the held
+  // installer file the command names; where the system allows, the
+  // installer process gets its own copy of the hold, so that the file stays
+  // unchangeable until the installer ends, after this launcher has gone.
+  // Failure: the system's text.
+  virtual Status start(const InstallerCommand& command, const HeldFile& package);
 };
 
 // The system's own way: a child process found on the search path.
@@ -29,6 +40,7 @@ class ChildInstallerRunner final : public InstallerRunner {
       : search_path_(std::move(search_path)) {}
 
   Result<platform::ProgramEnd> run(const InstallerCommand& command) override;
+  Status start(const InstallerCommand& command, const HeldFile& package) override;
 
  private:
   std::optional<std::string> search_path_;

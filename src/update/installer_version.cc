@@ -1,6 +1,7 @@
 #include "update/installer_version.h"
 
 #include "platform/process.h"
+#include "update/windows_installer_version.h"
 
 namespace wexen::update {
 namespace {
@@ -24,13 +25,25 @@ Result<std::string> debian_package_version(const std::filesystem::path& file,
   return version;
 }
 
+Result<std::string> installer_version(InstallerKind kind, const std::filesystem::path& file,
+                                      const std::optional<std::string>& search_path) {
+  switch (kind) {
+    case InstallerKind::deb:
+      return debian_package_version(file, search_path);
+    case InstallerKind::msi:
+      return msi_product_version(file);
+    case InstallerKind::exe:
+      return exe_product_version(file);
+  }
+  return fail("invalid updater binary format");
+}
+
 }  // namespace
 
 Status check_installer_version(InstallerKind kind, const std::filesystem::path& file,
                                const std::string& announced,
                                const std::optional<std::string>& search_path) {
-  if (kind != InstallerKind::deb) return {};
-  WEXEN_TRY(version, debian_package_version(file, search_path));
+  WEXEN_TRY(version, installer_version(kind, file, search_path));
   if (*version != announced) {
     return fail("The update package is version " + (version->empty() ? "(none)" : *version) +
                 ", not the announced " + announced + "; it was not installed");

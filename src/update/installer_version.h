@@ -14,7 +14,8 @@ namespace wexen::update {
 // newer number. This reads the version the installer itself carries and
 // fails unless it is exactly `announced`:
 //   Debian package: its `Version` control field (dpkg-deb --field <file> Version).
-//   MSI and EXE: not read by this build (no reader of those formats here).
+//   MSI: the ProductVersion of its Property table; EXE: the product version
+//   of its version resource (both on Windows only; elsewhere they fail).
 // `search_path` replaces $PATH for finding dpkg-deb (tests only).
 Status check_installer_version(InstallerKind kind, const std::filesystem::path& file,
                                const std::string& announced,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ struct FoundUpdate {
 struct PendingUpdateSlot {
   std::mutex mutex;
   std::optional<FoundUpdate> update;
+  // Counts the checks that stored their outcome here: an install that took
+  // the update knows from it whether a newer judgement came in meanwhile.
+  std::uint64_t checks_finished = 0;
+
+  // Held for a whole install, so that two installers never run at once.
+  std::mutex installing;
 };
 
 }  // namespace wexen::update

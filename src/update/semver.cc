@@ -75,10 +75,19 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool p
   return identifiers;
 }
 
-// Numeric identifiers compare as numbers; without leading zeros the longer
-// one is the larger, so no conversion (and no overflow) is needed.
+// Numeric identifiers compare as numbers, without converting them (no
+// overflow): with leading zeros dropped the longer one is the larger. Only
+// build identifiers may have leading zeros; "01" and "1" are the same number
+// and then rank by their text, so that distinct texts never compare equal.
 std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return a.size() <=> b.size();
+  const auto significant = [](std::string_view digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+  };
+  const std::string_view a_value = significant(a);
+  const std::string_view b_value = significant(b);
+  if (a_value.size() != b_value.size()) return a_value.size() <=> b_value.size();
+  if (auto order = a_value.compare(b_value) <=> 0; order != 0) return order;
   return a.compare(b) <=> 0;
 }
 
@@ -91,6 +100,17 @@ std::strong_ordering compare_identifier(std::string_view a, std::string_view b) 
     return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   // Alphanumeric identifiers compare lexically in ASCII order.
   return a.compare(b) <=> 0;
+}
+
+// Identifier lists compare left to right; a longer list wins when all the
+// identifiers the two share are equal.
+std::strong_ordering compare_identifiers(const std::vector<std::string>& a,
+                                         const std::vector<std::string>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (auto order = compare_identifier(a[i], b[i]); order != 0) return order;
+  }
+  return a.size() <=> b.size();
 }
 
 std::string join_dots(const std::vector<std::string>& parts) {
@@ -141,24 +161,20 @@ Result<SemVer> parse_semver(std::string_view text) {
   return version;
 }
 
-std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
+std::strong_ordering compare_versions(const SemVer& a, const SemVer& b) {
   // 1. Major, minor and patch compare numerically, in that order.
   if (auto order = a.major <=> b.major; order != 0) return order;
   if (auto order = a.minor <=> b.minor; order != 0) return order;
   if (auto order = a.patch <=> b.patch; order != 0) return order;
-  // 2. A pre-release version has lower precedence than the normal version.
-  if (a.pre_release.empty() || b.pre_release.empty()) {
-    return a.pre_release.empty() <=> b.pre_release.empty();
+  // 2. A pre-release version ranks below the normal version; two
+  //    pre-releases compare identifier by identifier.
+  if (a.pre_release.empty() != b.pre_release.empty()) {
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
-  // 3. Otherwise identifiers compare left to right; a larger set of fields
-  //    wins when all the preceding ones are equal.
-  const std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (auto order = compare_identifier(a.pre_release[i], b.pre_release[i]); order != 0) {
-      return order;
-    }
-  }
-  return a.pre_release.size() <=> b.pre_release.size();
+  if (auto order = compare_identifiers(a.pre_release, b.pre_release); order != 0) return order;
+  // 3. Then the build part: the update server numbers rebuilds of one
+  //    release there, so "0.1.0+2" follows "0.1.0" and "0.1.0+1".
+  return compare_identifiers(a.build, b.build);
 }
 
 }  // namespace wexen::update

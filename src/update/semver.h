@@ -26,9 +26,10 @@ struct SemVer {
 // Failure: a reason such as "the version must have three numbers".
 Result<SemVer> parse_semver(std::string_view text);
 
-// Precedence: major, minor, patch, then pre-release (a version without one
-// ranks higher). Build metadata does not take part, so "1.0.0+a" and
-// "1.0.0+b" are equivalent.
-std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b);
+// The order of releases: major, minor, patch, then pre-release (a version
+// without one ranks higher), then the build part (a version with one ranks
+// higher; its identifiers compare like those of a pre-release, numbers as
+// numbers). Equal only for the same text.
+std::strong_ordering compare_versions(const SemVer& a, const SemVer& b);
 
 }  // namespace wexen::update

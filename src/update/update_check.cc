@@ -92,7 +92,7 @@ Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSet
   //    for this platform.
   std::optional<FoundUpdate> found;
   if (const auto& manifest = fetched->manifest;
-      manifest && compare_precedence(manifest->version, *current) > 0) {
+      manifest && compare_versions(manifest->version, *current) > 0) {
     WEXEN_TRY(download,
               pick_release_download(*manifest, update_platform_keys(platform::platform_facts())));
     found = FoundUpdate{.version = manifest->version_text,
@@ -113,6 +113,7 @@ Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSet
   {
     std::lock_guard lock(pending.mutex);
     pending.update = std::move(found);
+    ++pending.checks_finished;
   }
   return info;
 }

@@ -42,11 +42,15 @@ Result<int> get(std::string_view address, std::string_view accept, const UpdateH
   WEXEN_TRY(client, net::HttpClient::create(std::move(client_options)));
 
   int status = 0;
+  bool skipped = false;
   std::optional<std::string> body_error;
   net::BodyHandlers handlers;
-  handlers.on_head = [&status](const net::ResponseHead& head) {
+  // Only a success's body is what was asked for; an error page, however
+  // large, is left unread and the transfer ends at its head.
+  handlers.on_head = [&status, &skipped](const net::ResponseHead& head) {
     status = head.status;
-    return true;
+    skipped = status < 200 || status > 299;
+    return !skipped;
   };
   handlers.on_piece = [&](const net::BodyPiece& piece) {
     if (!piece) {
@@ -62,6 +66,7 @@ Result<int> get(std::string_view address, std::string_view accept, const UpdateH
     return true;
   };
   auto sent = client->get(*target, {{"Accept", std::string(accept)}}, handlers);
+  if (skipped) return status;
   // A piece refused by the sink ends the transfer; its reason is the result.
   if (body_error) return fail(*body_error);
   if (!sent) return fail(sent.error());
@@ -88,11 +93,7 @@ Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
 Result<int> http_get_to(std::string_view address, std::string_view accept,
                         const UpdateHttpOptions& options, const BodySink& sink) {
   return get(address, accept, options,
-             [&](int status, std::span<const std::uint8_t> piece) -> Status {
-               // Only a success's body is the file asked for.
-               if (status < 200 || status > 299) return {};
-               return sink(piece);
-             });
+             [&](int, std::span<const std::uint8_t> piece) -> Status { return sink(piece); });
 }
 
 }  // namespace wexen::update

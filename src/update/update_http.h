@@ -34,9 +34,11 @@ struct BodyLimit {
   std::string_view too_large_message;
 };
 
-// One GET with its own client, asking for `accept`, the body kept in memory
-// up to `limit`. Fails when no answer came (network, TLS, a broken body) or
-// the body is larger than the limit; every status is an answer.
+// One GET with its own client, asking for `accept`, the body of a 2xx answer
+// kept in memory up to `limit`; the body of any other status is not read
+// (the answer's body is then empty). Fails when no answer came (network,
+// TLS, a broken body) or a 2xx body is larger than the limit; every status
+// is an answer.
 Result<HttpAnswer> http_get(std::string_view address, std::string_view accept,
                             const UpdateHttpOptions& options, const BodyLimit& limit);
 

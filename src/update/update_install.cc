@@ -1,5 +1,6 @@
 #include "update/update_install.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -8,6 +9,9 @@
 #include "net/http_status.h"
 #include "platform/folders.h"
 #include "platform/new_file.h"
+#include "platform/path_text.h"
+#include "update/file_digest.h"
+#include "update/held_file.h"
 #include "update/installer_package.h"
 #include "update/installer_version.h"
 #include "update/minisign.h"
@@ -17,16 +21,28 @@
 namespace wexen::update {
 namespace {
 
-std::optional<FoundUpdate> take_pending(PendingUpdateSlot& pending) {
+constexpr std::string_view kAlreadyInstalling =
+    "The update is already being installed. Wait until it has finished.";
+constexpr std::string_view kChangedAfterCheck =
+    "The update installer was changed on disk after it was checked; it was not installed";
+
+// What install took out of the slot, and how many checks had finished then.
+struct Taken {
+  std::optional<FoundUpdate> update;
+  std::uint64_t checks_finished = 0;
+};
+
+Taken take_pending(PendingUpdateSlot& pending) {
   std::lock_guard lock(pending.mutex);
-  return std::exchange(pending.update, std::nullopt);
+  return {std::exchange(pending.update, std::nullopt), pending.checks_finished};
 }
 
-// Puts an update back for the next try, unless a check has stored its own
-// finding meanwhile.
-void put_back_pending(PendingUpdateSlot& pending, FoundUpdate update) {
+// Puts an update back for the next try, unless a check has finished since
+// it was taken: the slot then holds that check's judgement, also when it
+// is "nothing newer" (the update may have been withdrawn).
+void put_back_pending(PendingUpdateSlot& pending, const Taken& taken) {
   std::lock_guard lock(pending.mutex);
-  if (!pending.update) pending.update = std::move(update);
+  if (pending.checks_finished == taken.checks_finished) pending.update = taken.update;
 }
 
 // The installer's private folder, removed with everything in it when the
@@ -37,9 +53,12 @@ class InstallerFolder {
   ~InstallerFolder() { remove(); }
   // Before the process ends, which runs no destructor.
   void remove() {
+    if (folder_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
+  // An installer that outlives the launcher still reads its files.
+  void keep() { folder_.clear(); }
   InstallerFolder(const InstallerFolder&) = delete;
   InstallerFolder& operator=(const InstallerFolder&) = delete;
 
@@ -54,20 +73,34 @@ std::optional<std::string> system_root() {
   return std::string(value);
 }
 
+// Leaves the way free for an installer that has started on its own.
+Status end_for_installer(const UpdateExitHooks& hooks) {
+  if (hooks.exit_for_update) hooks.exit_for_update();
+  // Still here: the process did not end, so come back as a fresh launcher.
+  if (hooks.restart) hooks.restart();
+  return {};
+}
+
 }  // namespace
 
 Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                           const UpdateHttpOptions& http, InstallerRunner& runner,
                           const UpdateExitHooks& hooks) {
+  // Never two installers at once: a second call while one install runs
+  // (for example at its privilege prompt) is refused.
+  std::unique_lock installing(pending.installing, std::try_to_lock);
+  if (!installing.owns_lock()) return fail(std::string(kAlreadyInstalling));
+
   // 1.-2. The update of the last check, else a fresh check's. After a failed
   //       download or check of the file the next install checks again; only
-  //       an installer that ran and failed puts the update back (step 7).
-  std::optional<FoundUpdate> update = take_pending(pending);
-  if (!update) {
+  //       an installer that ran and failed puts the update back (step 8).
+  Taken taken = take_pending(pending);
+  if (!taken.update) {
     WEXEN_TRY_STATUS(check_for_update(pending, settings, http));
-    update = take_pending(pending);
-    if (!update) return fail("No update available");
+    taken = take_pending(pending);
+    if (!taken.update) return fail("No update available");
   }
+  const FoundUpdate& update = *taken.update;
 
   // 3. The installer, streamed into a new folder no other account can
   //    change; the folder goes with everything in it when the install ends.
@@ -75,7 +108,7 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   InstallerFolder folder(*made);
   const std::filesystem::path download = *made / "download";
   WEXEN_TRY(writer, platform::NewFileWriter::create(download));
-  WEXEN_TRY(status, http_get_to(update->url, "application/octet-stream", http,
+  WEXEN_TRY(status, http_get_to(update.url, "application/octet-stream", http,
                                 [&writer](std::span<const std::uint8_t> piece) {
                                   return writer->write(piece);
                                 }));
@@ -84,27 +117,57 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   }
   WEXEN_TRY_STATUS(writer->close());
 
-  // 4. Nothing unsigned is ever started.
-  WEXEN_TRY_STATUS(verify_update_signature_file(download, update->signature, settings.pubkey));
+  // 4. Nothing unsigned is ever started. The player's own programs could
+  //    change the file at any time, so from here on every step reads bytes
+  //    that are held unchangeable, and the installer reads the same.
+  WEXEN_TRY(named, name_by_kind(download));
+  std::optional<HeldFile> held;
+  {
+    WEXEN_TRY(held_download, HeldFile::hold(*named));
+    WEXEN_TRY_STATUS(
+        verify_update_signature_file(held_download->path(), update.signature, settings.pubkey));
+    held = std::move(*held_download);
+  }
 
-  // 5. The installer itself, by its kind.
-  WEXEN_TRY(package, unpack_installer(download));
-  const std::filesystem::path& file = package->file;
+  // 5. The installer itself, by its kind: the verified file as it is, or
+  //    written out of the verified archive and held in turn, when it must
+  //    still hold what was written.
+  WEXEN_TRY(kind, installer_kind_of_file(held->path()));
+  if (!*kind || named->filename() != installer_file_name(**kind)) {
+    WEXEN_TRY(unpacked, unpack_installer(held->path(), *made));
+    held.reset();
+    WEXEN_TRY(held_unpacked, HeldFile::hold(unpacked->file));
+    WEXEN_TRY(digest, file_digest(held_unpacked->path()));
+    if (*digest != unpacked->digest) return fail(std::string(kChangedAfterCheck));
+    *kind = unpacked->kind;
+    held = std::move(*held_unpacked);
+  }
+  const InstallerKind installer_kind = **kind;
 
   // 6. An older signed installer served under a newer number is refused.
-  WEXEN_TRY_STATUS(check_installer_version(package->kind, file, update->version));
+  WEXEN_TRY_STATUS(check_installer_version(installer_kind, held->path(), update.version));
 
-  // 7. Run it and wait: the privilege prompt serves only a live caller.
-  const InstallerCommand command =
-      installer_command(package->kind, file.string(), settings.install_mode, system_root());
+  const InstallerCommand command = installer_command(
+      installer_kind, platform::utf8_from_path(held->path()), settings.install_mode, system_root());
+
+  // 7. A Windows installer replaces the running program's files: it is
+  //    started on its own (keeping the hold) and this launcher ends at once.
+  if (installer_kind != InstallerKind::deb) {
+    WEXEN_TRY_STATUS(runner.start(command, *held));
+    folder.keep();
+    return end_for_installer(hooks);
+  }
+
+  // 8. The Debian package is installed behind the privilege prompt, which
+  //    serves only a live caller: run it and wait.
   auto end = runner.run(command);
   if (!end || !end->succeeded()) {
     // Closing the prompt or a failing installer leaves the update to try again.
-    put_back_pending(pending, *update);
+    put_back_pending(pending, taken);
     return fail(end ? installer_failure_text(command, *end) : end.error());
   }
 
-  // 8. Installed: the new launcher takes over and this one ends.
+  // 9. Installed: the new launcher takes over and this one ends.
   folder.remove();
   if (hooks.start_updated) {
     if (auto started = hooks.start_updated(); !started) {
@@ -112,11 +175,7 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
                   started.error() + ". Close this window and start Wexen Store again.");
     }
   }
-  if (hooks.exit_for_update) hooks.exit_for_update();
-
-  // 9. Still here: the process did not end, so come back as a fresh launcher.
-  if (hooks.restart) hooks.restart();
-  return {};
+  return end_for_installer(hooks);
 }
 
 }  // namespace wexen::update

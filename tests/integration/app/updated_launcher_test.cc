@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -67,11 +68,18 @@ TEST_F(UpdatedLauncher, GivesTheKeyUpThenStartsTheProgramWithTheArguments) {
   EXPECT_NE(claim(), nullptr);
 }
 
-TEST_F(UpdatedLauncher, ProgramThatCannotStartGivesTheSystemText) {
-  auto guard = claim();
+// This launcher runs on and keeps the key: a later start hands over to it
+// instead of becoming a second instance beside it.
+TEST_F(UpdatedLauncher, ProgramThatCannotStartGivesTheSystemTextAndKeepsTheKey) {
+  std::atomic<int> handovers{0};
+  auto guard =
+      platform::claim_single_instance(app_id_, {{}, "/"}, [&](platform::Handover) { ++handovers; });
+  ASSERT_NE(guard, nullptr);
   auto started = start_updated_launcher(guard.get(), dir_ / "missing", {});
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(claim(), nullptr) << "the key was left free";
+  EXPECT_TRUE(test::wait_until([&] { return handovers.load() == 1; }));
 }
 
 }  // namespace

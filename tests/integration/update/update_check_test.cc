@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"platforms", platforms({own_key()})}}),
                   kNoUpdate, ""},
         CheckCase{
-            "SameVersionWithBuildMetadata",
+            "RebuildOfCurrent",
             manifest_route({{"version", "0.1.0+build.7"}, {"platforms", platforms({own_key()})}}),
-            kNoUpdate, ""},
+            R"({"available":true,"version":"0.1.0+build.7","notes":null,"current":"0.1.0"})", ""},
         CheckCase{"LowerVersion",
                   manifest_route({{"version", "0.0.9"}, {"platforms", platforms({own_key()})}}),
                   kNoUpdate, ""},
@@ -133,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NoContent", {{"status", 204}}, kNoUpdate, ""},
         CheckCase{"ServerError",
                   {{"status", 500}, {"body", "{\"version\":\"9.0.0\"}"}},
+                  "",
+                  "Could not fetch a valid release JSON from the remote"},
+        // An error page is not read, whatever its size.
+        CheckCase{"ServerErrorWithLargeBody",
+                  {{"status", 500}, {"body_size", 2 * 1024 * 1024}},
                   "",
                   "Could not fetch a valid release JSON from the remote"},
         CheckCase{"NotFound",

@@ -1,16 +1,22 @@
 #include "update/update_install.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 #include "platform/folders.h"
+#include "support/environment.h"
 #include "support/update/debian_package.h"
 #include "support/update/recording_doubles.h"
+#include "support/wait.h"
 #include "update/update_check.h"
 #include "update_fixture.h"
 
@@ -31,28 +37,40 @@ class InstallAppUpdate : public UpdateServerTest {
                                .restart = [this] { calls_.push_back("restart"); }});
   }
 
-  // The installer's private folder is gone once the install has ended.
-  void expect_folder_removed() {
-    ASSERT_FALSE(starter_.starts.empty());
-    EXPECT_FALSE(std::filesystem::exists(
-        std::filesystem::path(starter_.starts.back().file_path).parent_path()));
+  void SetUp() override {
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
+    std::filesystem::create_directories(tmp_);
+    test::set_env("TMPDIR", tmp_.string());
+  }
+  void TearDown() override {
+    old_tmpdir_ ? test::set_env("TMPDIR", *old_tmpdir_) : test::unset_env("TMPDIR");
   }
 
+  // The installer's private folder is gone once the install has ended.
+  void expect_folder_removed() {
+    ASSERT_FALSE(starter_.starts().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+  }
+
+  // The installer reads the verified bytes, held where no program of the
+  // player's can change them (a sealed copy in memory, named under /proc).
   void expect_started_deb(const std::string& bytes) {
-    ASSERT_EQ(starter_.starts.size(), 1u);
-    const auto& start = starter_.starts[0];
+    ASSERT_EQ(starter_.starts().size(), 1u);
+    const auto start = starter_.starts()[0];
     ASSERT_FALSE(start.file_path.empty()) << "no installer file was handed over";
     EXPECT_EQ(start.command, (InstallerCommand{"pkexec", {"dpkg", "-i", start.file_path}}));
+    EXPECT_TRUE(start.waited);
     EXPECT_EQ(start.file_bytes, bytes);
-    const std::filesystem::path folder = std::filesystem::path(start.file_path).parent_path();
-    EXPECT_EQ(folder.parent_path(), platform::temp_dir());
-    EXPECT_EQ(start.folder_mode, 0700u);
+    EXPECT_TRUE(start.file_path.starts_with("/proc/" + std::to_string(getpid()) + "/fd/"))
+        << start.file_path;
     // The updated launcher is started and this one ends; a restart only
     // follows because the test's exit hook returns.
     EXPECT_EQ(calls_, (std::vector<std::string>{"start updated", "exit", "restart"}));
     expect_folder_removed();
   }
 
+  std::filesystem::path tmp_ = dir_ / "tmp";
+  std::optional<std::string> old_tmpdir_;
   // A real Debian package of the announced version, as dpkg-deb makes it.
   const std::string kDeb = test::build_debian_package(dir_ / "deb", "0.2.0");
   test::RecordingInstallerRunner starter_;
@@ -90,7 +108,7 @@ TEST_F(InstallAppUpdate, NoNewerVersion) {
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "No update available");
   EXPECT_TRUE(requests_for(kInstallerPath).empty());
-  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(starter_.starts().empty());
   EXPECT_TRUE(calls_.empty());
 }
 
@@ -111,7 +129,7 @@ TEST_F(InstallAppUpdate, ForeignKeyIsRefusedAndTheNextInstallChecksAgain) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(),
             "The signature was created with a different key than the one provided");
-  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(starter_.starts().empty());
   EXPECT_TRUE(calls_.empty());
   EXPECT_FALSE(pending().has_value());  // taken, not put back
 
@@ -130,7 +148,7 @@ TEST_F(InstallAppUpdate, ChangedInstallerFailsVerification) {
   auto installed = install();
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "The signature verification failed");
-  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(starter_.starts().empty());
 }
 
 TEST_F(InstallAppUpdate, DownloadStatusIsQuotedInBackquotes) {
@@ -156,26 +174,6 @@ TEST_F(InstallAppUpdate, ZipIsUnpackedFirst) {
   expect_started_deb(kDeb);
 }
 
-TEST_F(InstallAppUpdate, MsiIsHandedToMsiexecInPassiveMode) {
-  const char* old_root = std::getenv("SYSTEMROOT");
-  const std::optional<std::string> saved =
-      old_root ? std::optional(std::string(old_root)) : std::nullopt;
-  setenv("SYSTEMROOT", "C:\\Windows", 1);
-  serve_installer(kMsi);
-  serve_manifest(newer_release(kMsi));
-  auto installed = install();
-  saved ? setenv("SYSTEMROOT", saved->c_str(), 1) : unsetenv("SYSTEMROOT");
-
-  ASSERT_TRUE(installed.has_value()) << installed.error();
-  ASSERT_EQ(starter_.starts.size(), 1u);
-  const auto& start = starter_.starts[0];
-  EXPECT_EQ(start.command,
-            (InstallerCommand{"C:\\Windows\\System32\\msiexec.exe",
-                              {"/i", start.file_path, "/passive", "/promptrestart"}}));
-  EXPECT_TRUE(start.file_path.ends_with(".msi"));
-  EXPECT_EQ(start.file_bytes, kMsi);
-}
-
 TEST_F(InstallAppUpdate, ProgramThatCannotStartIsReportedAndTheUpdateStays) {
   starter_.result = fail("No such file or directory (os error 2)");
   serve_installer(kDeb);
@@ -184,7 +182,7 @@ TEST_F(InstallAppUpdate, ProgramThatCannotStartIsReportedAndTheUpdateStays) {
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "No such file or directory (os error 2)");
   EXPECT_TRUE(calls_.empty());
-  ASSERT_EQ(starter_.starts.size(), 1u);
+  ASSERT_EQ(starter_.starts().size(), 1u);
   expect_folder_removed();
   ASSERT_TRUE(pending().has_value());
   EXPECT_EQ(pending()->version, "0.2.0");
@@ -222,7 +220,7 @@ TEST_P(FailedInstallerRun, FailsWithItsStatusAndKeepsTheUpdate) {
   auto retried = install();
   ASSERT_TRUE(retried.has_value()) << retried.error();
   EXPECT_EQ(requests_for(kManifestPath).size(), 1u);
-  EXPECT_EQ(starter_.starts.size(), 2u);
+  EXPECT_EQ(starter_.starts().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +265,7 @@ TEST_P(RefusedSignedFile, RunsNothing) {
   auto installed = install();
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), GetParam().message);
-  EXPECT_TRUE(starter_.starts.empty());
+  EXPECT_TRUE(starter_.starts().empty());
   EXPECT_TRUE(calls_.empty());
 }
 
@@ -283,6 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   return "!<arch>\ndebian-binary   2.0\n" + std::string(2000, 'd');
                                 },
                                 "The update package could not be read (dpkg-deb exit status 2)"},
+                    // Windows installers are checked and started on Windows only.
+                    RefusedCase{"MsiPackage", [](const std::filesystem::path&) { return kMsi; },
+                                "The update is a Windows installer, which this system cannot "
+                                "check or install"},
                     RefusedCase{
                         "OlderPackageUnderANewerNumber",
                         [](const std::filesystem::path& folder) {
@@ -302,6 +304,79 @@ TEST_F(InstallAppUpdate, UpdatedLauncherThatCannotStartIsReported) {
             "The update was installed, but the new launcher could not be started: No such file "
             "or directory (os error 2). Close this window and start Wexen Store again.");
   EXPECT_EQ(calls_, std::vector<std::string>{"start updated"});
+}
+
+// A program of the player's that rewrites the package while the privilege
+// prompt waits changes nothing the installer reads.
+TEST_F(InstallAppUpdate, PackageRewrittenDuringThePromptIsNotWhatIsInstalled) {
+  std::optional<int> write_error;
+  starter_.during_run = [&](const std::string& file) {
+    const int fd = open(file.c_str(), O_WRONLY);
+    if (fd < 0) {
+      write_error = errno;
+      return;
+    }
+    const std::string evil = "EVIL PACKAGE";
+    write_error = write(fd, evil.data(), evil.size()) < 0 ? errno : 0;
+    close(fd);
+  };
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(write_error.has_value());
+  EXPECT_NE(*write_error, 0) << "the held package could be written";
+  expect_started_deb(kDeb);
+}
+
+// An installer run that fails while a check finds that the update has been
+// withdrawn: the slot keeps that check's "nothing newer", and the next
+// install asks the server again instead of installing the withdrawn version.
+TEST_F(InstallAppUpdate, WithdrawnUpdateIsNotPutBack) {
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  ASSERT_TRUE(check_app_update(pending_, settings_, http_).has_value());
+  starter_.result = platform::ProgramEnd{126, 0};
+  starter_.during_run = [&](const std::string&) {
+    serve_manifest({{"version", "0.1.0"}});
+    auto info = check_app_update(pending_, settings_, http_);
+    ASSERT_TRUE(info.has_value()) << info.error();
+    EXPECT_FALSE(info->available);
+  };
+  ASSERT_FALSE(install().has_value());
+  EXPECT_FALSE(pending().has_value());
+
+  starter_.during_run = nullptr;
+  auto again = install();
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), "No update available");
+  EXPECT_EQ(starter_.starts().size(), 1u);
+}
+
+// A second install while the first waits at its prompt is refused at once;
+// only one installer ever runs.
+TEST_F(InstallAppUpdate, SecondInstallWhileOneRunsIsRefused) {
+  serve_installer(kDeb);
+  serve_manifest(newer_release(kDeb));
+  std::atomic<int> runs{0};
+  std::atomic<bool> first_running{false};
+  std::atomic<bool> second_done{false};
+  starter_.during_run = [&](const std::string&) {
+    if (runs++ > 0) return;
+    first_running = true;
+    ASSERT_TRUE(test::wait_until([&] { return second_done.load(); }));
+  };
+  Status first;
+  std::thread installer([&] { first = install(); });
+  ASSERT_TRUE(test::wait_until([&] { return first_running.load(); }));
+  auto second = install();
+  second_done = true;
+  installer.join();
+
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "The update is already being installed. Wait until it has finished.");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(starter_.starts().size(), 1u);
 }
 
 }  // namespace

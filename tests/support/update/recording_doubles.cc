@@ -8,14 +8,14 @@
 
 namespace wexen::test {
 
-Result<platform::ProgramEnd> RecordingInstallerRunner::run(
-    const update::InstallerCommand& command) {
-  Start start{command, {}, {}};
+void RecordingInstallerRunner::record(const update::InstallerCommand& command, bool waited) {
+  Start start{command, {}, {}, 0, waited};
   std::vector<std::string> candidates = command.arguments;
   candidates.push_back(command.program);
   for (const std::string& candidate : candidates) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) {
+      if (during_run) during_run(candidate);
       start.file_path = candidate;
       start.file_bytes = read_file(candidate);
       struct stat folder {};
@@ -25,8 +25,25 @@ Result<platform::ProgramEnd> RecordingInstallerRunner::run(
       break;
     }
   }
-  starts.push_back(std::move(start));
+  std::lock_guard lock(mutex_);
+  starts_.push_back(std::move(start));
+}
+
+Result<platform::ProgramEnd> RecordingInstallerRunner::run(
+    const update::InstallerCommand& command) {
+  record(command, true);
   return result;
+}
+
+Status RecordingInstallerRunner::start(const update::InstallerCommand& command,
+                                       const update::HeldFile&) {
+  record(command, false);
+  return start_result;
+}
+
+std::vector<RecordingInstallerRunner::Start> RecordingInstallerRunner::starts() const {
+  std::lock_guard lock(mutex_);
+  return starts_;
 }
 
 }  // namespace wexen::test

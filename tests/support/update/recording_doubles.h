@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ class RecordingEventSink : public EventSink {
   std::vector<Event> events_;
 };
 
-// Keeps the commands it is asked to run, with the bytes of the installer
-// file at that moment, and answers with `result`.
+// Keeps the commands it is asked to run or start, with the bytes of the
+// installer file at that moment, and answers with `result` (run) or
+// `start_result` (start). Safe across threads.
 class RecordingInstallerRunner : public update::InstallerRunner {
  public:
   struct Start {
@@ -43,12 +45,25 @@ class RecordingInstallerRunner : public update::InstallerRunner {
     std::string file_path;  // the argument that names an existing file
     std::string file_bytes;
     unsigned folder_mode = 0;  // permission bits of the file's folder
+    bool waited = false;       // run (true) or start (false)
   };
 
   Result<platform::ProgramEnd> run(const update::InstallerCommand& command) override;
+  Status start(const update::InstallerCommand& command, const update::HeldFile& package) override;
 
-  std::vector<Start> starts;
+  std::vector<Start> starts() const;
+
+  // Called with the installer file's path before its bytes are read, as a
+  // program of the player's that interferes while the installer runs.
+  std::function<void(const std::string& file_path)> during_run;
   Result<platform::ProgramEnd> result = platform::ProgramEnd{};
+  Status start_result;
+
+ private:
+  void record(const update::InstallerCommand& command, bool waited);
+
+  mutable std::mutex mutex_;
+  std::vector<Start> starts_;
 };
 
 }  // namespace wexen::test

@@ -37,10 +37,12 @@ Result<Unpacked> unpack_installer_bytes(const std::vector<std::uint8_t>& bytes) 
   if (!folder) return fail(folder.error());
   const auto download = *folder / "download";
   test::write_file(download, std::string(bytes.begin(), bytes.end()));
-  auto package = unpack_installer(download);
+  auto package = unpack_installer(download, *folder);
   if (!package) return fail(package.error());
   EXPECT_EQ(package->file, *folder / installer_file_name(package->kind));
   const std::string content = test::read_file(package->file);
+  // The digest is of the bytes in the file.
+  EXPECT_EQ(package->digest, file_digest(package->file).value());
   return Unpacked{package->kind, bytes_of(content), package->file};
 }
 

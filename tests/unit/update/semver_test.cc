@@ -100,23 +100,32 @@ TEST(SemVerPrecedence, AscendingChain) {
                                           "10.0.0-x.1",
                                           "10.0.0"};
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-    EXPECT_TRUE(compare_precedence(must_parse(chain[i]), must_parse(chain[i + 1])) < 0)
+    EXPECT_TRUE(compare_versions(must_parse(chain[i]), must_parse(chain[i + 1])) < 0)
         << chain[i] << " < " << chain[i + 1];
-    EXPECT_TRUE(compare_precedence(must_parse(chain[i + 1]), must_parse(chain[i])) > 0)
+    EXPECT_TRUE(compare_versions(must_parse(chain[i + 1]), must_parse(chain[i])) > 0)
         << chain[i + 1] << " > " << chain[i];
   }
 }
 
 TEST(SemVerPrecedence, NumericPreReleaseComparesAsNumberEvenBeyond64Bits) {
-  EXPECT_TRUE(compare_precedence(must_parse("1.0.0-99999999999999999999"),
-                                 must_parse("1.0.0-100000000000000000000")) < 0);
-  EXPECT_TRUE(compare_precedence(must_parse("1.0.0-999"), must_parse("1.0.0-a")) < 0);
+  EXPECT_TRUE(compare_versions(must_parse("1.0.0-99999999999999999999"),
+                               must_parse("1.0.0-100000000000000000000")) < 0);
+  EXPECT_TRUE(compare_versions(must_parse("1.0.0-999"), must_parse("1.0.0-a")) < 0);
 }
 
-TEST(SemVerPrecedence, BuildMetadataIsIgnored) {
-  EXPECT_TRUE(compare_precedence(must_parse("1.0.0+a"), must_parse("1.0.0+b")) == 0);
-  EXPECT_TRUE(compare_precedence(must_parse("1.0.0-rc.1+z"), must_parse("1.0.0-rc.1")) == 0);
-  EXPECT_TRUE(compare_precedence(must_parse("0.1.0+build.9"), must_parse("0.1.0")) == 0);
+// The build part orders rebuilds of one release: after the pre-release,
+// a version with a build part ranks above the same one without.
+TEST(SemVerPrecedence, BuildPartOrdersAfterThePreRelease) {
+  const std::vector<std::string> chain = {"0.1.0-rc.1",  "0.1.0-rc.1+1",  "0.1.0",     "0.1.0+1",
+                                          "0.1.0+1.1",   "0.1.0+2",       "0.1.0+010", "0.1.0+10",
+                                          "0.1.0+build", "0.1.0+build.2", "0.1.1"};
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    EXPECT_TRUE(compare_versions(must_parse(chain[i]), must_parse(chain[i + 1])) < 0)
+        << chain[i] << " < " << chain[i + 1];
+    EXPECT_TRUE(compare_versions(must_parse(chain[i + 1]), must_parse(chain[i])) > 0)
+        << chain[i + 1] << " > " << chain[i];
+  }
+  EXPECT_TRUE(compare_versions(must_parse("0.1.0+2"), must_parse("0.1.0+2")) == 0);
 }
 
 }  // namespace
