@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/host_program.h"
+#include "support/net/test_ca.h"
 #include "support/wait.h"
 
 namespace wexen::test::e2e {
@@ -132,28 +133,17 @@ fs::path E2eWorld::config_dir() const {
   return home() / ".config" / "example.wexen.store";
 }
 
+// The tests' own CA (support/net/test_ca.h) and one server certificate for
+// every host the world answers for.
 void E2eWorld::make_certificates() {
-  const fs::path pki = dir_ / "pki";
-  fs::create_directories(pki);
-  auto p = [&](const char* name) { return (pki / name).string(); };
-  write_text(pki / "server.ext",
-             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-             "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:store.wexen.example,"
-             "DNS:wexen.example,DNS:other.wexen.example,DNS:checkout.payments.example,"
-             "DNS:updates.wexen.example,DNS:" +
-                 std::string(kBucketHost) + ",DNS:localhost,IP:127.0.0.1\n");
-  check(run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("ca.key"), "-out",
-                     p("ca.crt"), "-days", "2", "-subj", "/CN=Wexen end-to-end test CA"}),
-        "making the test CA");
-  check(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                     "-nodes", "-keyout", p("server.key"), "-out", p("server.csr"), "-subj",
-                     "/CN=store.wexen.example"}),
-        "making the server key");
-  check(run_program({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.crt"),
-                     "-CAkey", p("ca.key"), "-CAcreateserial", "-out", p("server.crt"), "-days",
-                     "2", "-extfile", p("server.ext")}),
-        "signing the server certificate");
+  const net::TestCa ca(dir_ / "pki");
+  const std::vector<std::string> hosts = {
+      "store.wexen.example",   "wexen.example", "other.wexen.example", "checkout.payments.example",
+      "updates.wexen.example", kBucketHost,     "localhost",           "127.0.0.1"};
+  const auto server = ca.issue("server", hosts);
+  ca_file_ = ca.ca_file();
+  server_cert_ = server.cert;
+  server_key_ = server.key;
 }
 
 void E2eWorld::make_namespace() {
@@ -164,7 +154,7 @@ void E2eWorld::make_namespace() {
   fs::create_directories(etc / "ssl" / "certs");
   write_text(etc / "hosts", std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts +
                                 " " + kBucketHost + "\n");
-  fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
+  fs::copy_file(ca_file_, etc / "ssl" / "certs" / "ca-certificates.crt");
   std::error_code ignored;
   fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);
   check(run_program({"ip", "netns", "add", netns_}), "ip netns add");
@@ -241,8 +231,8 @@ void E2eWorld::start_web_server() {
   const fs::path script = fs::path(WEXEN_SOURCE_DIR) / "tests/support/net/test_server.py";
   write_routes();
   web_server_ = start({host_python3(), script.string(),
-                       "--cert",       (dir_ / "pki" / "server.crt").string(),
-                       "--key",        (dir_ / "pki" / "server.key").string(),
+                       "--cert",       server_cert_.string(),
+                       "--key",        server_key_.string(),
                        "--host",       "127.0.0.1",
                        "--port",       "443",
                        "--plain-port", "0",

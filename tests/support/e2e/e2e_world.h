@@ -118,6 +118,9 @@ class E2eWorld {
   // until a test says otherwise; other requests are served from the site.
   nlohmann::json routes_ = {{"HEAD *", {{"body", ""}}}};
   std::string netns_;
+  std::filesystem::path ca_file_;
+  std::filesystem::path server_cert_;
+  std::filesystem::path server_key_;
   std::string display_;
   int http_port_ = 0;
   std::unique_ptr<ChildProcess> x_server_;
