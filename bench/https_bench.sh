@@ -35,7 +35,7 @@ bench_start_server() {
   [ -x "$python" ] || python=python3
   : >"$work/requests.jsonl"
   mkfifo "$work/port"
-  "$python" tests/support/net/https_server.py --cert "$work/server.pem" --key "$work/server.key" \
+  "$python" tests/support/net/test_server.py --cert "$work/server.pem" --key "$work/server.key" \
     --routes "$work/routes.json" --log "$work/requests.jsonl" >"$work/port" &
   server_pid=$!
   read -r _ port <"$work/port"

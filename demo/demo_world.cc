@@ -7,6 +7,7 @@
 
 #include "base/version.h"
 #include "support/e2e/child_process.h"
+#include "support/host_program.h"
 
 namespace wexen::demo {
 namespace {
@@ -67,7 +68,7 @@ DemoWorld::DemoWorld(const Options& options) : options_(options) {
   fs::copy(demo_source_dir() / "store", site / kStoreSite / "library",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const test::e2e::RunResult made =
-      test::e2e::run_program({"/usr/bin/python3", (demo_source_dir() / "make_games.py").string(),
+      test::e2e::run_program({test::host_python3(), (demo_source_dir() / "make_games.py").string(),
                               "--games", (site / kBucketSite / "games").string(), "--catalogue",
                               (site / kStoreSite / "library" / "catalogue.json").string(),
                               "--base-url", std::string("https://") + kBucketSite + "/games/"},

@@ -6,6 +6,7 @@
 //   wexen-demo-world --screenshot FILE the demo under Xvfb: a picture of the
 //                                      loaded store page, then the end
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,15 @@ void catch_stop_signals() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The run command starts this program through sudo: should sudo be killed,
+// this program is told to stop like an interrupted one. (When this program
+// itself is killed, the world's watchdog removes the world.)
+void stop_with_parent() {
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) stop_signal.store(SIGTERM);
 }
 
 // The user who asked for the demo through sudo, so that the launcher and the
@@ -106,6 +116,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   catch_stop_signals();
+  stop_with_parent();
   try {
     return screenshot ? run_for_screenshot(*screenshot) : run_on_display(display);
   } catch (const std::exception& error) {

@@ -68,15 +68,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # The demo program removes its world when the launcher's window closes or when it is told to
-# stop; an interrupted script tells it and waits until it has cleaned up.
-demo_pid=""
-stop_demo() {
-  if [ -n "$demo_pid" ]; then
-    kill -TERM "$demo_pid" 2>/dev/null || true
-    wait "$demo_pid" 2>/dev/null || true
-  fi
-}
-trap 'stop_demo; exit 130' INT TERM HUP
-"${demo[@]}" &
-demo_pid=$!
-wait "$demo_pid"
+# stop (an interrupt reaches it directly, as does a signal to this script's process, which it
+# becomes); if it is killed outright, its watchdog removes the world within a few seconds.
+exec "${demo[@]}"

@@ -24,4 +24,9 @@ std::string host_path(const std::filesystem::path& path);
 int run_host_program(const std::vector<std::string>& argv,
                      const std::filesystem::path& output_file = {});
 
+// The host's Python 3, for the test servers and archive scripts: the
+// system's own where there is one, since a version manager's shim earlier on
+// PATH can take seconds to start and the tests start Python often.
+std::string host_python3();
+
 }  // namespace wexen::test

@@ -1,13 +1,7 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "support/host_program.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace wexen::test {
 
@@ -21,30 +15,14 @@ std::string host_path(const std::filesystem::path& path) {
 
 int run_host_program(const std::vector<std::string>& argv,
                      const std::filesystem::path& output_file) {
-  std::vector<std::string> copies = argv;
-  std::vector<char*> args;
-  for (std::string& arg : copies) args.push_back(arg.data());
-  args.push_back(nullptr);
+  ProcessSpec spec;
+  spec.argv = argv;
+  spec.output = output_file;
+  return run_process(spec);
+}
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output_file.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  }
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::string host_python3() {
+  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
 }  // namespace wexen::test

@@ -97,4 +97,9 @@ int run_host_program(const std::vector<std::string>& argv,
   }
 }
 
+// Wine reaches the host's own programs by their full paths.
+std::string host_python3() {
+  return "/usr/bin/python3";
+}
+
 }  // namespace wexen::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace wexen::test {
 
@@ -9,8 +10,9 @@ namespace wexen::test {
 class TempDir {
  public:
   TempDir();
-  // Under `base` instead of the system's temporary folder.
-  explicit TempDir(const std::filesystem::path& base);
+  // Under `base` instead of the system's temporary folder, its name
+  // starting with `prefix` (which a later sweep may look for).
+  explicit TempDir(const std::filesystem::path& base, const std::string& prefix = "wexen-test-");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -11,8 +11,8 @@ namespace wexen::test {
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
 
-TempDir::TempDir(const std::filesystem::path& base) {
-  std::string pattern = (base / "wexen-test-XXXXXX").string();
+TempDir::TempDir(const std::filesystem::path& base, const std::string& prefix) {
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -10,10 +10,10 @@ namespace wexen::test {
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
 
-TempDir::TempDir(const std::filesystem::path& base) {
+TempDir::TempDir(const std::filesystem::path& base, const std::string& prefix) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate = base / ("wexen-test-" + std::to_string(random()));
+    const std::filesystem::path candidate = base / (prefix + std::to_string(random()));
     // CreateDirectoryW fails when the name exists: the folder is ours alone.
     if (CreateDirectoryW(candidate.c_str(), nullptr)) {
       path_ = candidate;

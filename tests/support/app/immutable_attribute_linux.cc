@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/net/child_process.h"
+#include "support/host_program.h"
 #include "support/temp_dir.h"
 
 namespace wexen::test::commands {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 bool chattr(const std::string& change, const fs::path& path, std::string* output) {
   const TempDir scratch;
   const fs::path log = scratch / "chattr.log";
-  const int code = net::run_tool({"chattr", change, path.string()}, log);
+  const int code = run_host_program({"chattr", change, path.string()}, log);
   if (code == 0) return true;
   if (output != nullptr) {
     std::ifstream in(log);
@@ -51,7 +51,7 @@ bool keeps_attribute(const fs::path& folder, std::string* why_not) {
 // Clears the attribute everywhere below `folder` (a test that failed half-way
 // may leave one), then removes the folder.
 void remove_tree(const fs::path& folder) {
-  net::run_tool({"chattr", "-R", "-i", folder.string()}, "/dev/null");
+  run_host_program({"chattr", "-R", "-i", folder.string()}, "/dev/null");
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }

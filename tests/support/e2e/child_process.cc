@@ -1,68 +1,32 @@
 #include "support/e2e/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <cerrno>
 
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-#include "support/file_contents.h"
-#include "support/temp_dir.h"
+#include "support/process.h"
 
 extern char** environ;
 
 namespace wexen::test::e2e {
-namespace {
-
-std::vector<std::string> env_lines(const std::map<std::string, std::string>& env) {
-  std::vector<std::string> lines;
-  for (const auto& [name, value] : env) lines.push_back(name + "=" + value);
-  return lines;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (auto& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-}  // namespace
 
 ChildProcess::ChildProcess(const Options& options) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  const std::string output = options.output.empty() ? "/dev/null" : options.output.string();
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (options.pass_fd) {
-    // Clears close-on-exec on the descriptor for the child only.
-    posix_spawn_file_actions_adddup2(&actions, *options.pass_fd, *options.pass_fd);
-  }
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> argv = options.argv;
-  std::vector<std::string> env = env_lines(options.env);
-  auto argv_pointers = pointers(argv);
-  auto env_pointers = pointers(env);
-  const int error = posix_spawnp(&pid_, argv[0].c_str(), &actions, &attributes,
-                                 argv_pointers.data(), env_pointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) throw std::runtime_error("could not start " + argv[0]);
+  ProcessSpec spec;
+  spec.argv = options.argv;
+  spec.env = options.env;
+  spec.output = options.output;
+  spec.pass_fd = options.pass_fd;
+  spec.own_group = true;
+  pid_ = spawn_process(spec).pid;
+  if (pid_ <= 0) throw std::runtime_error("could not start " + options.argv.at(0));
 }
 
 ChildProcess::~ChildProcess() {
@@ -107,20 +71,51 @@ void ChildProcess::stop() {
   pid_ = -1;
 }
 
+// The output comes through a pipe, not a file: a program killed while it
+// runs here leaves nothing on disk behind. The pipe is read until the
+// program ends, not until it closes: a program may leave a helper behind that
+// still holds it, and that helper, in the program's group, ends with it.
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env,
                       std::chrono::milliseconds timeout) {
-  TempDir dir;
-  ChildProcess::Options options;
-  options.argv = argv;
-  options.env = env.empty() ? own_environment() : env;
-  options.output = dir / "output";
+  ProcessSpec spec;
+  spec.argv = argv;
+  spec.env = env.empty() ? own_environment() : env;
+  spec.stdout_to_pipe = true;
+  spec.stderr_to_pipe = true;
+  spec.own_group = true;
+  const Spawned child = spawn_process(spec);
+  if (child.pid <= 0) throw std::runtime_error("could not start " + argv.at(0));
+  fcntl(child.stdout_fd, F_SETFL, O_NONBLOCK);
   RunResult result;
-  {
-    ChildProcess child(options);
-    result.exit_code = child.wait_exit(timeout).value_or(-1000);
+  const auto read_available = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(child.stdout_fd, buffer, sizeof buffer)) > 0;) {
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pollfd readable{child.stdout_fd, POLLIN, 0};
+    poll(&readable, 1, 10);
+    read_available();
+    // Left unreaped until the group is signalled below, so that the group's
+    // id still names only what this call started.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child.pid) {
+      result.exit_code = info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
+      read_available();
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.exit_code = -1000;
+      break;
+    }
   }
-  result.output = read_file(dir / "output");
+  kill(-child.pid, SIGKILL);
+  waitpid(child.pid, nullptr, 0);
+  close(child.stdout_fd);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/host_program.h"
+#include "support/net/test_ca.h"
 #include "support/wait.h"
 
 namespace wexen::test::e2e {
@@ -20,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNetnsPrefix = "wexen-e2e-";
 // The download bucket's host, in the form the download rule accepts.
 constexpr const char* kBucketHost = "wexen-games.s3.amazonaws.com";
 // Every host the launcher knows by name, plus names the tests navigate to.
@@ -35,24 +37,9 @@ void check(const RunResult& result, const std::string& what) {
   }
 }
 
-// Namespaces left by a test process that was killed before it could clean
-// up: their names carry the owner's pid.
-void remove_abandoned_namespaces() {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/etc/netns", error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(kNetnsPrefix)) continue;
-    const std::string rest = name.substr(std::string(kNetnsPrefix).size());
-    const pid_t owner = static_cast<pid_t>(std::atol(rest.c_str()));
-    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    run_program({"ip", "netns", "delete", name});
-    fs::remove_all(entry.path(), error);
-  }
-}
-
 std::string unique_netns_name() {
   static std::atomic<int> counter{0};
-  return kNetnsPrefix + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+  return world_name_prefix() + std::to_string(counter++) + "-" +
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
 }
 
@@ -82,9 +69,12 @@ fs::path launcher_binary() {
   return fs::path(WEXEN_BINARY_DIR) / "wexen-store";
 }
 
-E2eWorld::E2eWorld(const Options& options) {
-  remove_abandoned_namespaces();
+// The folder's name carries this process's pid, like the namespace's: a
+// later world removes both once this process is gone.
+E2eWorld::E2eWorld(const Options& options) : dir_(fs::temp_directory_path(), world_name_prefix()) {
+  remove_abandoned_worlds();
   netns_ = unique_netns_name();
+  guard_.start(dir_.path(), netns_);
   fs::create_directories(home());
   fs::create_directories(dir_ / "runtime");
   chmod((dir_ / "runtime").c_str(), 0700);
@@ -143,28 +133,17 @@ fs::path E2eWorld::config_dir() const {
   return home() / ".config" / "example.wexen.store";
 }
 
+// The tests' own CA (support/net/test_ca.h) and one server certificate for
+// every host the world answers for.
 void E2eWorld::make_certificates() {
-  const fs::path pki = dir_ / "pki";
-  fs::create_directories(pki);
-  auto p = [&](const char* name) { return (pki / name).string(); };
-  write_text(pki / "server.ext",
-             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-             "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:store.wexen.example,"
-             "DNS:wexen.example,DNS:other.wexen.example,DNS:checkout.payments.example,"
-             "DNS:updates.wexen.example,DNS:" +
-                 std::string(kBucketHost) + ",DNS:localhost,IP:127.0.0.1\n");
-  check(run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                     "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", p("ca.key"), "-out",
-                     p("ca.crt"), "-days", "2", "-subj", "/CN=Wexen end-to-end test CA"}),
-        "making the test CA");
-  check(run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                     "-nodes", "-keyout", p("server.key"), "-out", p("server.csr"), "-subj",
-                     "/CN=store.wexen.example"}),
-        "making the server key");
-  check(run_program({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.crt"),
-                     "-CAkey", p("ca.key"), "-CAcreateserial", "-out", p("server.crt"), "-days",
-                     "2", "-extfile", p("server.ext")}),
-        "signing the server certificate");
+  const net::TestCa ca(dir_ / "pki");
+  const std::vector<std::string> hosts = {
+      "store.wexen.example",   "wexen.example", "other.wexen.example", "checkout.payments.example",
+      "updates.wexen.example", kBucketHost,     "localhost",           "127.0.0.1"};
+  const auto server = ca.issue("server", hosts);
+  ca_file_ = ca.ca_file();
+  server_cert_ = server.cert;
+  server_key_ = server.key;
 }
 
 void E2eWorld::make_namespace() {
@@ -175,7 +154,7 @@ void E2eWorld::make_namespace() {
   fs::create_directories(etc / "ssl" / "certs");
   write_text(etc / "hosts", std::string("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 ") + kHosts +
                                 " " + kBucketHost + "\n");
-  fs::copy_file(dir_ / "pki" / "ca.crt", etc / "ssl" / "certs" / "ca-certificates.crt");
+  fs::copy_file(ca_file_, etc / "ssl" / "certs" / "ca-certificates.crt");
   std::error_code ignored;
   fs::copy_file("/etc/ssl/openssl.cnf", etc / "ssl" / "openssl.cnf", ignored);
   check(run_program({"ip", "netns", "add", netns_}), "ip netns add");
@@ -231,7 +210,7 @@ void E2eWorld::start_x_server() {
   options.env = own_environment();
   options.output = dir_ / "xvfb.log";
   options.pass_fd = fds[1];
-  x_server_ = std::make_unique<ChildProcess>(options);
+  x_server_ = start_tracked(options);
   close(fds[1]);
   std::string number;
   char c = 0;
@@ -243,13 +222,27 @@ void E2eWorld::start_x_server() {
   display_ = ":" + number;
 }
 
+// The tests' web server (tests/support/net/test_server.py) in the namespace:
+// https on 443 for every built-in host, told apart by the Host header, plain
+// http on a port of the system's choosing, files from web/site, reports
+// kept in web/reports.
 void E2eWorld::start_web_server() {
   const fs::path web = dir_ / "web";
-  const fs::path script = fs::path(WEXEN_SOURCE_DIR) / "tests/support/e2e/store_server.py";
-  web_server_ = start(
-      {"/usr/bin/python3", script.string(), "--root", web.string(), "--cert",
-       (dir_ / "pki" / "server.crt").string(), "--key", (dir_ / "pki" / "server.key").string()},
-      own_environment(), dir_ / "web.log");
+  const fs::path script = fs::path(WEXEN_SOURCE_DIR) / "tests/support/net/test_server.py";
+  write_routes();
+  web_server_ = start({host_python3(), script.string(),
+                       "--cert",       server_cert_.string(),
+                       "--key",        server_key_.string(),
+                       "--host",       "127.0.0.1",
+                       "--port",       "443",
+                       "--plain-port", "0",
+                       "--routes",     (web / "routes.json").string(),
+                       "--log",        (web / "requests.jsonl").string(),
+                       "--site",       (web / "site").string(),
+                       "--reports",    (web / "reports").string(),
+                       "--hang-ups",   (web / "hang_ups.jsonl").string(),
+                       "--ready",      (web / "ready").string()},
+                      own_environment(), dir_ / "web.log");
   if (!wait_until([&] { return fs::exists(web / "ready") || !web_server_->running(); },
                   std::chrono::seconds(60))) {
     throw std::runtime_error("the web server did not start");
@@ -257,7 +250,7 @@ void E2eWorld::start_web_server() {
   if (!fs::exists(web / "ready")) {
     throw std::runtime_error("the web server failed: " + read_file(dir_ / "web.log"));
   }
-  http_port_ = nlohmann::json::parse(read_file(web / "ready"))["http_port"].get<int>();
+  http_port_ = nlohmann::json::parse(read_file(web / "ready"))["ports"][1].get<int>();
 }
 
 void E2eWorld::serve(const std::string& host, const std::string& path, const std::string& body) {
@@ -265,31 +258,33 @@ void E2eWorld::serve(const std::string& host, const std::string& path, const std
 }
 
 void E2eWorld::set_head_behaviour(const std::vector<int>& statuses, double delay_seconds) {
-  behaviour_["head"] = statuses;
-  behaviour_["head_delay"] = delay_seconds;
-  write_behaviour();
+  routes_["HEAD *"]["statuses"] = statuses;
+  routes_["HEAD *"]["head_delay"] = delay_seconds;
+  write_routes();
 }
 
 void E2eWorld::delay_get(const std::string& path, double delay_seconds) {
-  behaviour_["get_delay"][path] = delay_seconds;
-  write_behaviour();
+  routes_["GET " + path]["head_delay"] = delay_seconds;
+  write_routes();
 }
 
 void E2eWorld::redirect(const std::string& path, const std::string& location) {
-  behaviour_["redirect"][path] = location;
-  write_behaviour();
+  routes_["GET " + path]["redirect"] = location;
+  write_routes();
 }
 
 void E2eWorld::set_download_rate(const std::string& path_prefix, std::uint64_t bytes_per_second) {
-  behaviour_["rate"][path_prefix] = bytes_per_second;
-  write_behaviour();
+  // A tenth of a second's worth at a time.
+  routes_["GET " + path_prefix + "*"]["pace"] = {
+      {"bytes", std::max<std::uint64_t>(1, bytes_per_second / 10)}, {"interval", 0.1}};
+  write_routes();
 }
 
-void E2eWorld::write_behaviour() {
+void E2eWorld::write_routes() {
   // The server reads the file per request: it is replaced whole, never seen
   // half written.
-  const fs::path file = dir_ / "web" / "behaviour.json";
-  write_text(file.string() + ".tmp", behaviour_.dump());
+  const fs::path file = dir_ / "web" / "routes.json";
+  write_text(file.string() + ".tmp", routes_.dump());
   fs::rename(file.string() + ".tmp", file);
 }
 
@@ -309,7 +304,14 @@ std::vector<nlohmann::json> E2eWorld::requests() const {
 }
 
 std::vector<nlohmann::json> E2eWorld::head_hang_ups() const {
-  return json_lines(dir_ / "web" / "head_hang_ups.jsonl");
+  std::vector<nlohmann::json> result;
+  for (auto& entry : json_lines(dir_ / "web" / "hang_ups.jsonl")) {
+    if (entry["method"] == "HEAD") {
+      entry.erase("method");
+      result.push_back(std::move(entry));
+    }
+  }
+  return result;
 }
 
 std::vector<std::string> E2eWorld::opened() const {
@@ -345,7 +347,13 @@ std::unique_ptr<ChildProcess> E2eWorld::start(const std::vector<std::string>& ar
   options.argv.insert(options.argv.end(), argv.begin(), argv.end());
   options.env = std::move(env);
   options.output = output;
-  return std::make_unique<ChildProcess>(options);
+  return start_tracked(std::move(options));
+}
+
+std::unique_ptr<ChildProcess> E2eWorld::start_tracked(ChildProcess::Options options) const {
+  auto child = std::make_unique<ChildProcess>(options);
+  guard_.add_group(child->pid());
+  return child;
 }
 
 RunResult E2eWorld::run(const std::vector<std::string>& argv) const {

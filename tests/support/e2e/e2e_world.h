@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/e2e/child_process.h"
+#include "support/e2e/world_guard.h"
 #include "support/temp_dir.h"
 
 namespace wexen::test::e2e {
@@ -22,7 +23,7 @@ namespace wexen::test::e2e {
 // one trusted, the test web server (https on 443, plain http on `http_port`),
 // an X server (Xvfb), a home folder, and a fake `xdg-open` that records what
 // it was asked to open. Everything is removed by the destructor, also when
-// the test fails.
+// the test fails, and by a watchdog when this process ends without it.
 class E2eWorld {
  public:
   struct Options {
@@ -106,11 +107,20 @@ class E2eWorld {
   void start_x_server();
   void start_web_server();
   void remove_namespace();
-  void write_behaviour();
+  void write_routes();
+  std::unique_ptr<ChildProcess> start_tracked(ChildProcess::Options options) const;
 
+  // Declared before the folder, so that it is told the world is gone only
+  // once the folder is.
+  WorldGuard guard_;
   TempDir dir_;
-  nlohmann::json behaviour_ = nlohmann::json::object();
+  // The web server's routes: HEAD of any path answers 200 with no body
+  // until a test says otherwise; other requests are served from the site.
+  nlohmann::json routes_ = {{"HEAD *", {{"body", ""}}}};
   std::string netns_;
+  std::filesystem::path ca_file_;
+  std::filesystem::path server_cert_;
+  std::filesystem::path server_key_;
   std::string display_;
   int http_port_ = 0;
   std::unique_ptr<ChildProcess> x_server_;

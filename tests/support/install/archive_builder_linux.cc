@@ -1,16 +1,13 @@
 #include "support/install/archive_builder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-extern char** environ;
+#include "support/host_program.h"
+#include "support/process.h"
 
 namespace wexen::test::install {
 namespace {
@@ -20,23 +17,7 @@ namespace fs = std::filesystem;
 // Runs a program from PATH in `folder`; its output goes to `output`. Returns
 // the exit status, -1 when it could not run.
 int run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run_process({.argv = argv, .folder = folder, .output = output});
 }
 
 std::string read_all(const fs::path& file) {
@@ -54,12 +35,6 @@ void run_or_fail(const std::vector<std::string>& argv, const fs::path& folder,
   const std::string text = read_all(output);
   fs::remove(output);
   ASSERT_EQ(status, 0) << argv[0] << " failed: " << text;
-}
-
-// The system's Python: a version manager's shim on PATH can take seconds to
-// start, and the tests start Python for every archive.
-std::string python3() {
-  return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
 std::string hex(const std::string& bytes) {
@@ -145,7 +120,7 @@ with open(sys.argv[1], 'r+b') as f:
 void rewrite_with_zip64_directory(const fs::path& archive, std::uint64_t shift) {
   const fs::path script = fs::path(archive).concat(".zip64.py");
   write_file(script, kZip64Directory);
-  run_or_fail({python3(), script.string(), archive.string(), std::to_string(shift)},
+  run_or_fail({host_python3(), script.string(), archive.string(), std::to_string(shift)},
               archive.parent_path(), archive);
   fs::remove(script);
 }
@@ -184,7 +159,8 @@ void python_zip(const fs::path& archive, const std::vector<RawEntry>& entries,
   const fs::path script = fs::path(archive).concat(".py");
   write_file(plan_file, plan.dump());
   write_file(script, kWriter);
-  run_or_fail({python3(), script.string(), plan_file.string(), archive.string()}, folder, archive);
+  run_or_fail({host_python3(), script.string(), plan_file.string(), archive.string()}, folder,
+              archive);
   fs::remove(plan_file);
   fs::remove(script);
 }
@@ -194,7 +170,7 @@ EntryOffsets entry_offsets(const fs::path& archive, const std::string& name) {
   const fs::path output = fs::path(archive).concat(".offsets");
   write_file(script, kOffsets);
   const int status =
-      run({python3(), script.string(), archive.string(), name}, archive.parent_path(), output);
+      run({host_python3(), script.string(), archive.string(), name}, archive.parent_path(), output);
   std::istringstream text(read_all(output));
   fs::remove(script);
   fs::remove(output);

@@ -11,7 +11,7 @@ namespace wexen::test::net {
 namespace {
 
 std::filesystem::path server_script() {
-  return std::filesystem::path(WEXEN_SOURCE_DIR) / "tests" / "support" / "net" / "https_server.py";
+  return std::filesystem::path(WEXEN_SOURCE_DIR) / "tests" / "support" / "net" / "test_server.py";
 }
 
 void write_atomically(const std::filesystem::path& path, const std::string& text) {

@@ -15,7 +15,7 @@
 
 namespace wexen::test::net {
 
-// A real HTTPS server on loopback (tests/support/net/https_server.py) with a
+// A real HTTPS server on loopback (tests/support/net/test_server.py) with a
 // CA made for it, for tests of anything that fetches over HTTPS. The server
 // is this test's child: the destructor ends it by pid, and it ends itself if
 // the test process dies. Routes are JSON objects (see the script's header

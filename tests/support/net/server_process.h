@@ -7,9 +7,6 @@
 
 namespace wexen::test::net {
 
-// Python 3 of the host, for the test servers.
-std::string host_python3();
-
 // A test server running as a host program (support/host_program.h).
 struct ServerProcess {
   long pid = -1;           // on the host

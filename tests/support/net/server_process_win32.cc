@@ -26,10 +26,6 @@ long wine_server_process_id() {
 
 }  // namespace
 
-std::string host_python3() {
-  return "/usr/bin/python3";
-}
-
 // Under Wine the server is started by a host shell, in the background: it
 // writes its port line to a file, the shell its pid, and the server watches
 // the Wine server to end with the Wine session at the latest.
