@@ -31,8 +31,11 @@ GateDecision NavigationGate::guard(const NavigationRequest& request) {
   using Action = GateDecision::Action;
   const auto parsed = url::parse(request.url);
   if (!parsed) return {Action::refuse, {}};
+  if (request.redirect && aimed_load_) openings_.top_page_navigates(parsed->href());
+  aimed_load_ = false;
   switch (decide_navigation(*parsed, allow_local_, settings_, served_)) {
     case NavigationDecision::allow:
+      aimed_load_ = request.frame != NavigatingFrame::inner && openings_.aims_at(parsed->href());
       return {Action::allow, {}};
     case NavigationDecision::open_outside:
       // Only what the player asked for leaves the window, once per press:

@@ -66,6 +66,9 @@ class NavigationGate {
   // The start address chosen at start-up is loaded as it is; every later
   // navigation, its redirects included, passes the guard.
   bool start_pending_ = true;
+  // The last navigation that loads in the window went where the player's
+  // press aimed: where a redirect of it leads counts as aimed too.
+  bool aimed_load_ = false;
 };
 
 }  // namespace wexen::app

@@ -36,6 +36,10 @@ void OutsideOpenings::top_page_navigates(std::string_view address) {
   if (std::string parsed = comparable(address); !parsed.empty()) aims_.insert(std::move(parsed));
 }
 
+bool OutsideOpenings::aims_at(std::string_view address) const {
+  return opening_allowed_ && aims_.contains(comparable(address));
+}
+
 bool OutsideOpenings::take(std::string_view address) {
   if (!opening_allowed_) return false;
   const auto parsed = url::parse(address);

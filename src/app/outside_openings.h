@@ -31,6 +31,8 @@ class OutsideOpenings {
   // The top document itself started a navigation to `address` (its own
   // scripts or its links, never a frame's).
   void top_page_navigates(std::string_view address);
+  // Whether the unused press aimed at `address`.
+  bool aims_at(std::string_view address) const;
   // Whether a navigation to `address` may open outside now: true at most
   // once per press that reached the top page, for an address it aimed at.
   bool take(std::string_view address);

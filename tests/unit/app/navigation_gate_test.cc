@@ -110,6 +110,25 @@ TEST(NavigationGate, FrameNavigatingAfterThePlayersPressOnTheTopPageOpensNothing
             outside("https://example.org/from-page"));
 }
 
+// The player's link leads to an address of the store that redirects
+// elsewhere: where the redirect leads opens, as the link would have.
+TEST(NavigationGate, RedirectOfAnAimedLoadOpensOutside) {
+  NavigationGate gate = running_gate();
+  gate.openings().press();
+  gate.openings().press_reached_top_page("https://store.wexen.example/go", false);
+  EXPECT_EQ(gate.decide({"https://store.wexen.example/go", kTop, false, true}), kAllow);
+  EXPECT_EQ(gate.decide({kElsewhere, kTop, true, true}), outside(kElsewhere));
+
+  // A redirect of a load that no press aimed at opens nothing.
+  gate.openings().press();
+  gate.openings().press_reached_top_page("https://store.wexen.example/aimed", false);
+  EXPECT_EQ(gate.decide({"https://store.wexen.example/other", kTop, false, true}), kAllow);
+  EXPECT_EQ(gate.decide({kElsewhere, kTop, true, true}), kRefuse);
+  // Nor one that a frame's load of the aimed address leads to.
+  EXPECT_EQ(gate.decide({"https://store.wexen.example/aimed", kInner, false, true}), kAllow);
+  EXPECT_EQ(gate.decide({kElsewhere, kInner, true, true}), kRefuse);
+}
+
 // Before the window, only the warm-up page loads; the start address loads
 // as it is, then every navigation passes the guard, redirects included.
 struct StartCase {
