@@ -86,3 +86,23 @@ function(wexen_tests)
       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_PROPERTIES})
   endforeach()
 endfunction()
+
+# wexen_embed_files(TARGET target FUNCTION name NAMESPACE ns FILES files...)
+# Compiles the files into `target` as byte arrays, returned by base name from
+# `ns::name()` (a std::span of wexen::app::EmbeddedFile, declared by the
+# caller), so that the program serves them without the disk. Call it in the
+# folder that defines the target.
+function(wexen_embed_files)
+  cmake_parse_arguments(E "" "TARGET;FUNCTION;NAMESPACE" "FILES" ${ARGN})
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${E_FUNCTION}.cc)
+  # "|" between names: a ";" list would be split into separate arguments.
+  string(REPLACE ";" "|" file_arg "${E_FILES}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${E_FUNCTION} -DNAMESPACE=${E_NAMESPACE}
+            "-DFILES=${file_arg}" -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    DEPENDS ${E_FILES} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    COMMENT "Embedding ${E_FUNCTION}"
+    VERBATIM)
+  target_sources(${E_TARGET} PRIVATE ${output})
+endfunction()

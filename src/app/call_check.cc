@@ -1,21 +1,15 @@
 #include "app/call_check.h"
 
-#include <string>
-
-#include "app/command_grants.h"
-#include "url/url.h"
-
 namespace wexen::app {
 
-Status check_page_call(const Settings& settings, std::string_view command,
-                       std::string_view window_label, std::string_view page_url) {
-  // Only the shell serves addresses under its own scheme, so a page there is
-  // one of the launcher's own pages.
-  const auto parsed = url::parse(page_url);
-  if (parsed && parsed->scheme() == settings.app_scheme) {
-    return check_call(command, window_label, OwnPage{});
-  }
-  return check_call(command, window_label, RemotePage{std::string(page_url)});
+Caller caller_of(std::string_view page_address, const Settings& settings, OwnPagesServed served) {
+  auto parsed = url::parse(page_address);
+  if (!parsed) return UnreadablePage{};
+  // Only the shell serves addresses under its own scheme (and, where it
+  // serves them so, on the plain-http own host), so such a page is one of
+  // the launcher's own.
+  if (is_own_page_address(*parsed, settings, served)) return OwnPage{};
+  return RemotePage{std::move(*parsed)};
 }
 
 }  // namespace wexen::app

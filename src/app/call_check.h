@@ -2,16 +2,16 @@
 
 #include <string_view>
 
-#include "base/result.h"
+#include "app/command_grants.h"
+#include "app/own_pages.h"
 #include "base/settings.h"
 
 namespace wexen::app {
 
-// The grant check of one call from a page: `page_url` is the calling page's
-// address as the bridge read it. Pages under the app scheme are the
-// launcher's own; every other page is judged by its address. Failure:
-// "Command " + command + " not allowed by ACL".
-Status check_page_call(const Settings& settings, std::string_view command,
-                       std::string_view window_label, std::string_view page_url);
+// Who is calling, from the calling page's address as the bridge read it
+// (parsed here, once): one of the launcher's own pages as `served` says the
+// shell serves them, a remote page at its parsed address, or a page whose
+// address does not parse.
+Caller caller_of(std::string_view page_address, const Settings& settings, OwnPagesServed served);
 
 }  // namespace wexen::app

@@ -1,23 +1,22 @@
 #include "app/command_grants.h"
 
+#include "app/command_entry.h"
+
 namespace wexen::app {
 
 std::vector<Grant> grant_table(const Settings& settings) {
   const std::string window(kMainWindowLabel);
-  const std::optional<std::string> origins[] = {
-      std::nullopt,  // the own pages
-      "https://" + settings.store_host + "/*",
-      "http://localhost:*/*",
-      "http://127.0.0.1:*/*",
-  };
   std::vector<Grant> grants;
-  for (const CommandPermission& permission : kCommandPermissions) {
-    for (const auto& origin : origins) {
-      grants.push_back(Grant{std::string(permission.command), window, origin});
+  for (const CommandEntry& entry : command_table()) {
+    const std::string command(entry.name);
+    if (entry.callers.own_pages) grants.push_back(Grant{command, window, std::nullopt});
+    if (entry.callers.store) {
+      grants.push_back(Grant{command, window, "https://" + settings.store_host + "/*"});
     }
-  }
-  for (std::string_view command : kOfflinePageCommands) {
-    grants.push_back(Grant{std::string(command), window, std::nullopt});
+    if (entry.callers.local_dev) {
+      grants.push_back(Grant{command, window, "http://localhost:*/*"});
+      grants.push_back(Grant{command, window, "http://127.0.0.1:*/*"});
+    }
   }
   return grants;
 }
@@ -37,29 +36,18 @@ CommandGrants::CommandGrants(const Settings& settings) {
 
 Status CommandGrants::check_call(std::string_view command, std::string_view window_label,
                                  const Caller& caller) const {
-  const auto refuse = [&] {
-    return fail("Command " + std::string(command) + " not allowed by ACL");
-  };
-  std::optional<url::Url> remote_url;
-  if (const auto* remote = std::get_if<RemotePage>(&caller)) {
-    remote_url = url::parse(remote->address);
-    if (!remote_url) return refuse();
-  }
+  const auto* remote = std::get_if<RemotePage>(&caller);
+  const bool own = std::holds_alternative<OwnPage>(caller);
   for (const CompiledGrant& compiled : grants_) {
     const Grant& grant = compiled.grant;
     if (grant.command != command || grant.window != window_label) continue;
     if (!grant.remote_pattern) {
-      if (std::holds_alternative<OwnPage>(caller)) return {};
+      if (own) return {};
       continue;
     }
-    if (remote_url && compiled.pattern && compiled.pattern->test(*remote_url)) return {};
+    if (remote != nullptr && compiled.pattern && compiled.pattern->test(remote->address)) return {};
   }
-  return refuse();
-}
-
-Status check_call(std::string_view command, std::string_view window_label, const Caller& caller) {
-  static const CommandGrants grants(builtin_settings());
-  return grants.check_call(command, window_label, caller);
+  return fail("Command " + std::string(command) + " not allowed by ACL");
 }
 
 }  // namespace wexen::app

@@ -14,7 +14,7 @@ struct Manifest {
   // Sent as the Content-Security-Policy header with every own page.
   std::string security_policy;
   std::string window_state_file;
-  update::UpdaterSettings updater;  // the self-updater plug-in's settings
+  update::UpdaterSettings updater;  // the self-update settings
 };
 
 Manifest build_manifest(const Settings& settings);

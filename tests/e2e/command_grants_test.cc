@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GrantCase{"other_subdomain", Origin::other_subdomain, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Commands of the shell and its plug-ins are granted to no page, the store's
+// The shell's own commands are granted to no page, the store's
 // included: subscribing to events, and the opener's command.
 TEST(ShellCommands, RefusedForTheStorePage) {
   WEXEN_E2E_REQUIRE();

@@ -99,7 +99,9 @@ TEST(OutsideOpenings, KeyPressOnALinkOpensIt) {
 
 // A click inside a frame of the page (here the maker's other site, which
 // may load there) never reaches the top page: its link to another site
-// opens nothing. A click on the page itself does.
+// opens nothing. A click on the page itself does, and only for the page:
+// the frame, which loses the focus to that click, navigates in its blur
+// handler while the click is being handled, and that opens nothing.
 TEST(OutsideOpenings, ClickInsideAFrameOpensNothing) {
   WEXEN_E2E_REQUIRE();
   E2eWorld world;
@@ -116,6 +118,7 @@ TEST(OutsideOpenings, ClickInsideAFrameOpensNothing) {
       report('frame-clicked');
       setTimeout(() => report('frame-stayed'), 1500);
     });
+    window.addEventListener('blur', () => { location.href = 'https://example.org/from-blur'; });
     window.addEventListener('load', () => report('frame-ready'));
   </script>)");
   LauncherRun launcher(world);
@@ -129,6 +132,7 @@ TEST(OutsideOpenings, ClickInsideAFrameOpensNothing) {
 
   launcher.click(*window, kPageX, kPageY);
   EXPECT_TRUE(poll_until([&] { return !world.opened().empty(); }));
+  // Whatever the frame asked for would have come first.
   EXPECT_EQ(world.opened(), std::vector<std::string>{"https://example.org/from-page"});
 }
 
