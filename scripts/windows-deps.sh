@@ -237,7 +237,8 @@ step icu build_icu
 touch "$stage/.complete"
 rm -rf "$prefix"
 mv "$stage" "$prefix"
-# Older builds of this script or of older sources are no longer used.
-find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
+# Older builds of this script or of older sources are no longer used; the
+# WebView2 SDK beside them is scripts/webview2-sdk.sh's own.
+find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" ! -name webview2 -exec rm -rf {} +
 log "done"
 echo "$prefix"
