@@ -126,8 +126,8 @@ Cancellable<DownloadedArchive> download_archive(
       return false;
     }
     state.received += piece->size();
-    // 9.5 Throttled. The count the page sees is in the file; the interval
-    // runs from the event.
+    // 9.5 Throttled. The block being filled goes to the file first, so the
+    // count the page sees is on disk; the interval runs from the event.
     if (Clock::now() - state.last_event >= kProgressInterval) {
       if (auto flushed = state.file->flush(); !flushed) {
         state.failure = flushed.error();

@@ -1,9 +1,8 @@
 #include "install/hashing_file_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,68 +13,62 @@
 
 namespace wexen::install {
 
+using Block = std::vector<char>;
+
 struct HashingFileWriter::State {
   explicit State(TempFileWriter opened) : file(std::move(opened)) {}
 
   TempFileWriter file;
+  Block filling;
 
-  // Bytes in the file and bytes hashed. The helper sleeps until a block's
-  // worth is waiting (or the file is complete), and the writer wakes it only
-  // when it sleeps: no lock and no system call per piece.
-  std::atomic<std::uint64_t> written{0};
-  std::atomic<std::uint64_t> hashed{0};
-  std::atomic<bool> helper_waiting{false};
+  // Shared with the helper, under `mutex`.
   std::mutex mutex;
   std::condition_variable changed;
-  bool no_more = false;  // every byte has been written
-  bool abandon = false;  // the download ended without a digest
+  std::deque<Block> written;  // waiting to be hashed, in file order
+  std::vector<Block> spare;   // hashed, ready to be filled again
+  std::size_t blocks = 0;     // allocated so far, at most kMaxBlocks
+  bool no_more = false;       // every block has been handed over
+  bool abandon = false;       // the download ended without a digest
 
-  // The helper's alone until it has ended.
-  Sha256Stream sha256;
-  std::optional<std::string> failure;
+  Sha256Stream sha256;  // the helper's alone until it has ended
   std::thread helper;
 
-  bool enough_waiting() const { return written.load() - hashed.load() >= kBlockBytes; }
-
-  void hash_file() {
-    std::vector<char> buffer(kBlockBytes);
+  void hash_blocks() {
+    std::unique_lock lock(mutex);
     for (;;) {
-      const std::uint64_t done = hashed.load();
-      const std::uint64_t ready = written.load();
-      bool last = false;
-      if (ready - done < kBlockBytes) {
-        std::unique_lock lock(mutex);
-        helper_waiting.store(true);
-        changed.wait(lock, [&] { return abandon || no_more || enough_waiting(); });
-        helper_waiting.store(false);
-        if (abandon) return;
-        last = no_more && !enough_waiting();
-      }
-      const std::uint64_t available = written.load() - done;
-      if (available == 0) {
-        if (last) return;
-        continue;
-      }
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(available, buffer.size()));
-      const auto got = file.read_at(done, std::span(buffer).first(take));
-      if (!got || *got != take) {
-        failure = got ? std::string("The download's file ended early") : got.error();
-        return;
-      }
-      sha256.update(std::span(buffer).first(take));
-      hashed.store(done + take);
+      changed.wait(lock, [&] { return abandon || no_more || !written.empty(); });
+      if (abandon || written.empty()) return;
+      Block block = std::move(written.front());
+      written.pop_front();
+      lock.unlock();
+      sha256.update(block);
+      block.clear();
+      lock.lock();
+      spare.push_back(std::move(block));
+      changed.notify_all();
     }
   }
 
-  void wake_helper() {
-    if (!helper_waiting.load()) return;
-    { const std::lock_guard lock(mutex); }
-    changed.notify_one();
+  // An empty block: a spare one, a new one while fewer than the limit
+  // exist, or else the next one the helper frees.
+  Block next_block() {
+    std::unique_lock lock(mutex);
+    if (spare.empty() && blocks < kMaxBlocks) {
+      ++blocks;
+      lock.unlock();
+      Block block;
+      block.reserve(kBlockBytes);
+      return block;
+    }
+    changed.wait(lock, [&] { return !spare.empty(); });
+    Block block = std::move(spare.back());
+    spare.pop_back();
+    return block;
   }
 
   void stop_helper(bool finished) {
     {
-      const std::lock_guard lock(mutex);
+      std::lock_guard lock(mutex);
       (finished ? no_more : abandon) = true;
     }
     changed.notify_all();
@@ -87,7 +80,8 @@ Result<std::unique_ptr<HashingFileWriter>> HashingFileWriter::create(
     const std::filesystem::path& path) {
   WEXEN_TRY(file, TempFileWriter::create(path));
   auto state = std::make_unique<State>(std::move(*file));
-  state->helper = std::thread([s = state.get()] { s->hash_file(); });
+  state->filling = state->next_block();
+  state->helper = std::thread([s = state.get()] { s->hash_blocks(); });
   return std::unique_ptr<HashingFileWriter>(new HashingFileWriter(std::move(state)));
 }
 
@@ -102,22 +96,35 @@ HashingFileWriter::~HashingFileWriter() {
 }
 
 Status HashingFileWriter::write(std::span<const char> bytes) {
-  if (bytes.empty()) return {};
-  // Written first, hashed after: the digest covers exactly the file's bytes.
-  WEXEN_TRY_STATUS(state_->file.write(bytes));
-  state_->written.store(state_->written.load() + bytes.size());
-  if (state_->enough_waiting()) state_->wake_helper();
+  Block& filling = state_->filling;
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kBlockBytes - filling.size());
+    filling.insert(filling.end(), bytes.begin(), bytes.begin() + n);
+    bytes = bytes.subspan(n);
+    if (filling.size() == kBlockBytes) {
+      if (auto flushed = flush(); !flushed) return flushed;
+    }
+  }
   return {};
 }
 
 Status HashingFileWriter::flush() {
+  if (state_->filling.empty()) return {};
+  // Written first, hashed after: the digest covers exactly the file's bytes.
+  if (auto written = state_->file.write(state_->filling); !written) return written;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->written.push_back(std::move(state_->filling));
+  }
+  state_->changed.notify_all();
+  state_->filling = state_->next_block();
   return {};
 }
 
 Result<std::string> HashingFileWriter::finish() {
-  state_->stop_helper(true);
-  if (state_->failure) return fail(*state_->failure);
+  WEXEN_TRY_STATUS(flush());
   WEXEN_TRY_STATUS(state_->file.close());
+  state_->stop_helper(true);
   return state_->sha256.finish_hex();
 }
 

@@ -10,17 +10,16 @@
 
 namespace wexen::install {
 
-// Writes a download into its temporary file and computes the SHA-256 of the
-// same bytes. Each piece goes to the file at once, from the caller's own
-// memory, as it arrives; a helper thread reads back what the file holds
-// (from the page cache, just written) and hashes it in order. The caller's
-// thread thus does no more than write the file, never copies a byte and
-// never waits for the digest: a helper that falls behind (a busy machine)
-// only has more to read later. Memory stays one read buffer, whatever the
-// file's size.
+// Writes a download into its temporary file through large blocks, so that a
+// stream of small network pieces becomes few large writes, and computes the
+// SHA-256 of the same bytes while they are written: each block, once
+// written, is hashed on a helper thread in order, straight from memory, so
+// that neither the file is read again nor the network waits for the digest.
+// Memory stays bounded: a few blocks at most, whatever the file's size.
 class HashingFileWriter {
  public:
   static constexpr std::size_t kBlockBytes = 1 << 20;
+  static constexpr std::size_t kMaxBlocks = 8;
 
   // Creates `path` as a new file, replacing whatever held the name (see
   // TempFileWriter::create), and starts the helper. Fails with the system's
@@ -30,15 +29,15 @@ class HashingFileWriter {
   // Stops the helper; an unfinished file stays as it is.
   ~HashingFileWriter();
 
-  // Writes the bytes to the file.
+  // Takes the bytes; full blocks go to the file at once.
   Status write(std::span<const char> bytes);
-  // The file holds every byte taken so far once this returns (as it does
-  // after every write; kept for callers that say when they rely on it).
+  // Writes out the block being filled, so that the file holds every byte
+  // taken so far.
   Status flush();
   // The file's path.
   const std::filesystem::path& path() const;
-  // Waits for the helper, closes the file and returns the digest of
-  // everything written: 64 lowercase hexadecimal digits.
+  // Flushes, closes the file and returns the digest of everything written:
+  // 64 lowercase hexadecimal digits.
   Result<std::string> finish();
 
  private:

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <span>
 
@@ -27,10 +25,6 @@ class TempFileWriter {
 
   // Writes all of `bytes`.
   Status write(std::span<const char> bytes);
-  // Reads what the file holds from `offset` into `out`, without moving the
-  // write position; fewer bytes only at the end. May run on another thread
-  // than the writes, for bytes already written.
-  Result<std::size_t> read_at(std::uint64_t offset, std::span<char> out) const;
   // The file is complete once this succeeds.
   Status close();
 
@@ -39,8 +33,6 @@ class TempFileWriter {
 
   int fd_ = -1;
   std::filesystem::path path_;
-  // Windows: a handle of its own for read_at, opened by its first call.
-  mutable int read_fd_ = -1;
 };
 
 }  // namespace wexen::install

@@ -37,23 +37,6 @@ Status TempFileWriter::write(std::span<const char> bytes) {
   return {};
 }
 
-Result<std::size_t> TempFileWriter::read_at(std::uint64_t offset, std::span<char> out) const {
-  // The file is open for reading too (mkostemps); pread leaves the write
-  // position alone.
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(platform::last_os_error_text());
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 Status TempFileWriter::close() {
   const int fd = fd_;
   fd_ = -1;
