@@ -20,6 +20,13 @@ namespace wexen::app {
 // thread.
 using PageAnswer = std::function<void(std::optional<std::string> reply)>;
 
+// What a shell whose web view must finish every call tells the script of a
+// page that was left before its answer was ready. Only that page's bridge
+// script sees it, and it passes it on only when that page is shown again
+// (from the back-forward cache).
+inline constexpr const char* kPageLeftMessage =
+    "The page changed before the launcher answered. Try again.";
+
 // Calls from the main window's pages, from arrival to answer: the grant
 // check, the arguments, the command off the UI thread, the reply, and the
 // rule that an answer is given only to the document that asked. One per

@@ -14,11 +14,6 @@ constexpr const char* kHandlerName = "wexen";
 constexpr const char* kPressHandlerName = "wexenPress";
 constexpr const char* kNavigateHandlerName = "wexenNavigate";
 
-// Given instead of an answer whose page was left before it was ready. Only
-// that page's bridge script sees it, and it passes it on only when that
-// page is shown again (from the back-forward cache).
-constexpr const char* kPageLeft = "The page changed before the launcher answered. Try again.";
-
 // The text of a string member of a script object, or nothing.
 std::optional<std::string> string_member(JSCValue* object, const char* name) {
   if (!jsc_value_is_object(object)) return std::nullopt;
@@ -89,7 +84,8 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
                       if (answer) {
                         reply_with(reply, context, *answer);
                       } else {
-                        webkit_script_message_reply_return_error_message(reply, kPageLeft);
+                        webkit_script_message_reply_return_error_message(reply,
+                                                                         app::kPageLeftMessage);
                       }
                       webkit_script_message_reply_unref(reply);
                       g_object_unref(context);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/main_window_facts.h"
 #include "app/navigation_gate.h"
 #include "app/store_address.h"
 #include "shell/gtk/bridge.h"
@@ -12,12 +13,9 @@
 namespace wexen::shell {
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
-constexpr int kMinWidth = 1024;
-constexpr int kMinHeight = 640;
-// 0B0A10, the offline page's background: no white flash before a page paints.
-constexpr GdkRGBA kBackground = {11 / 255.0, 10 / 255.0, 16 / 255.0, 1.0};
+constexpr const app::MainWindowFacts& kFacts = app::kMainWindow;
+constexpr GdkRGBA kBackground = {kFacts.red / 255.0, kFacts.green / 255.0, kFacts.blue / 255.0,
+                                 1.0};
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
@@ -72,7 +70,10 @@ void on_main_window_destroyed(GtkWidget*, gpointer data) {
 
 void paint_background(GtkWidget* window) {
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: #0B0A10; }", -1, nullptr);
+  gchar* rule = g_strdup_printf("window { background-color: rgb(%d, %d, %d); }", kFacts.red,
+                                kFacts.green, kFacts.blue);
+  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+  g_free(rule);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
@@ -172,7 +173,9 @@ void prepare_web_view(Shell& shell) {
 }
 
 Status build_main_window(Shell& shell, const std::string& start_url) {
-  if (shell.main_window != nullptr) return fail("a window labelled main already exists");
+  if (shell.main_window != nullptr) {
+    return fail("a window labelled " + std::string(kFacts.label) + " already exists");
+  }
 
   WebKitWebView* web_view =
       shell.prepared_view != nullptr ? shell.prepared_view : make_web_view(shell);
@@ -181,13 +184,14 @@ Status build_main_window(Shell& shell, const std::string& start_url) {
   GtkWidget* view = GTK_WIDGET(web_view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_widget_set_name(window, "main");
-  gtk_window_set_role(GTK_WINDOW(window), "main");
+  const std::string label(kFacts.label);
+  gtk_widget_set_name(window, label.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), label.c_str());
   gtk_window_set_title(GTK_WINDOW(window), shell.launcher->manifest.product_name.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), kFacts.width, kFacts.height);
   GdkGeometry limits{};
-  limits.min_width = kMinWidth;
-  limits.min_height = kMinHeight;
+  limits.min_width = kFacts.min_width;
+  limits.min_height = kFacts.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   paint_background(window);
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -202,7 +206,7 @@ Status build_main_window(Shell& shell, const std::string& start_url) {
     shell.placements = std::make_unique<PlacementKeeper>(shell.launcher->placements_file);
   }
   const bool visible =
-      shell.placements == nullptr || shell.placements->manage(GTK_WINDOW(window), "main");
+      shell.placements == nullptr || shell.placements->manage(GTK_WINDOW(window), label);
   gtk_widget_show(view);
   if (visible) gtk_widget_show(window);
   webkit_web_view_load_uri(web_view, start_url.c_str());
