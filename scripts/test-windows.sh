@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds the core and its Win32 platform layer for 64-bit Windows with
-# Debian's mingw-w64 cross compiler into build-windows/, and runs their tests
-# under Wine; CTest's summary line closes the output. Extra arguments go to
-# ctest. Runs as root on Debian 12 (it installs the packages it needs).
+# Builds the launcher for 64-bit Windows with Debian's mingw-w64 cross
+# compiler into build-windows/ (the core, its Win32 platform layer,
+# wexen-store.exe and its MSI), and runs their tests under Wine; CTest's
+# summary line closes the output. Extra arguments go to ctest. Runs as root
+# on Debian 12 (it installs the packages it needs); the WebView2 SDK comes
+# from NuGet through the machine's .NET SDK (scripts/webview2-sdk.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The program's icon (librsvg2-bin, imagemagick), its installer (wixl,
+# msitools), the tests of its resources (icoutils) and of its dialog (xvfb,
+# xdotool, imagemagick).
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest nlohmann-json3-dev
-  cmake make)
+  cmake make librsvg2-bin imagemagick wixl msitools icoutils xvfb xdotool)
 bash scripts/install_packages.sh test-windows "${packages[@]}"
 
 deps=$(bash scripts/windows-deps.sh)
+webview2=$(bash scripts/webview2-sdk.sh)
 jobs=$(bash scripts/cpus.sh)
 build=build-windows
 launcher=()
@@ -19,6 +25,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DWEXEN_WINDOWS_DEPS="$deps" \
+  -DWEXEN_WEBVIEW2_SDK="$webview2" \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+
+namespace wexen::shell::win32 {
+
+// The options that answer on the starting console without a window, before
+// any folder is made: "--version" and "--help" as the first argument (after
+// the program's own name). Returns the exit code when one was answered;
+// nothing for every other command line, which starts the launcher.
+std::optional<int> answer_console_option(const std::vector<std::string>& arguments,
+                                         const Settings& settings);
+
+// The process's command line split as Windows programs split it, in UTF-8,
+// the program's own name first.
+std::vector<std::string> command_line_arguments();
+
+}  // namespace wexen::shell::win32
