@@ -67,4 +67,8 @@ std::string offline_page_url(const Settings& settings, OwnPagesServed served) {
   return "http://" + settings.app_local_host + "/" + std::string(kStartFile);
 }
 
+std::string local_http_pages_pattern(const Settings& settings) {
+  return "http://" + settings.app_local_host + "/*";
+}
+
 }  // namespace wexen::app

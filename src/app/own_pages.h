@@ -42,4 +42,9 @@ OwnPageResponse own_page_response(std::string_view url, const Settings& settings
 // scheme when it serves that, else over plain http.
 std::string offline_page_url(const Settings& settings, OwnPagesServed served);
 
+// Every address of the own pages over plain http, as a pattern whose "*"
+// stands for any path: "http://wexen.localhost/*". A web view that is told
+// to answer these itself never asks the network for them.
+std::string local_http_pages_pattern(const Settings& settings);
+
 }  // namespace wexen::app

@@ -82,6 +82,7 @@ TEST(OwnPages, FollowSettings) {
   EXPECT_EQ(own_page_response("shop://localhost/index.html", settings, "").status, 200);
   EXPECT_EQ(own_page_response("http://shop.localhost/index.html", settings, "").status, 200);
   EXPECT_EQ(own_page_response("wexen://localhost/index.html", settings, "").status, 404);
+  EXPECT_EQ(local_http_pages_pattern(settings), "http://shop.localhost/*");
 }
 
 }  // namespace
