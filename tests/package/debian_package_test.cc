@@ -52,18 +52,6 @@ std::map<std::string, Entry> contents(const fs::path& deb) {
   return entries;
 }
 
-// Width and height from a PNG's header chunk.
-std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
-  auto word = [&](std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(png[at + i]);
-    return value;
-  };
-  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
-  return {word(16), word(20)};
-}
-
 // "Key=value" lines of the desktop entry's main group.
 std::map<std::string, std::string> desktop_keys(const std::string& text) {
   std::map<std::string, std::string> keys;

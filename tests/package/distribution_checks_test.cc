@@ -50,18 +50,6 @@ std::set<std::string> manual_options(const std::string& roff) {
   return options;
 }
 
-// Width and height from a PNG's header chunk.
-std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
-  auto word = [&](std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(png[at + i]);
-    return value;
-  };
-  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
-  return {word(16), word(20)};
-}
-
 struct ScreenshotImage {
   std::string url;
   std::uint32_t width = 0;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
@@ -79,6 +81,18 @@ inline std::string control_field(const std::filesystem::path& deb, const std::st
   std::string value = run({"dpkg-deb", "--field", deb.string(), name}).output;
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
+}
+
+// Width and height from a PNG's header chunk.
+inline std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  return {word(16), word(20)};
 }
 
 }  // namespace wexen::test::package
