@@ -19,10 +19,13 @@ NavigationDecision decide_navigation(const url::Url& url, bool allow_local,
                                      const Settings& settings, OwnPagesServed own_pages) {
   // The scheme is compared as the parser gives it (lower case).
   const std::string& scheme = url.scheme();
-  // 1-2.
+  // The launcher's own pages and about: pages (about:blank among them) stay
+  // in the window.
   if (scheme == settings.app_scheme) return NavigationDecision::allow;
   if (scheme == "about") return NavigationDecision::allow;
-  // 3.
+  // Plain http stays only for the own pages where the shell serves them over
+  // http, and for local development pages when those are allowed; any other
+  // web page opens in the player's browser.
   if (scheme == "http") {
     if (own_pages == OwnPagesServed::app_scheme_and_local_http &&
         url.hostname() == settings.app_local_host) {
@@ -31,14 +34,18 @@ NavigationDecision decide_navigation(const url::Url& url, bool allow_local,
     if (allow_local && is_local_dev_url(url)) return NavigationDecision::allow;
     return NavigationDecision::open_outside;
   }
-  // 4. Port, user name, path, query and fragment play no part.
+  // Over https the maker's domain, its subdomains and the checkout host stay
+  // in the window; others open in the browser. Only the host decides: port,
+  // user name, path, query and fragment play no part.
   if (scheme == "https") {
     if (is_maker_or_checkout_host(text::ascii_lowercase(url.hostname()), settings)) {
       return NavigationDecision::allow;
     }
     return NavigationDecision::open_outside;
   }
-  // 5-6.
+  // Mail addresses go to the player's mail program. Every other scheme
+  // (file:, data:, javascript:, a program's own scheme) is refused, so that
+  // a page can neither load it nor have the system open it.
   if (scheme == "mailto") return NavigationDecision::open_outside;
   return NavigationDecision::refuse;
 }

@@ -92,8 +92,8 @@ int run_launcher(Launcher& launcher, Toolkit& toolkit, int argc, char** argv) {
     return 1;
   }
 
-  // 1. Single instance: a second start hands over and ends here, before
-  // anything else is set up or the hook has done anything.
+  // One launcher per player: a second start hands over to the running one,
+  // which comes to the front, and ends here before anything else is set up.
   launcher.instance_guard = platform::claim_single_instance(
       launcher.settings.app_id, own, [&toolkit](platform::Handover) {
         // The second start's arguments and folder have no effect.
@@ -101,13 +101,13 @@ int run_launcher(Launcher& launcher, Toolkit& toolkit, int argc, char** argv) {
       });
   if (launcher.instance_guard == nullptr) return 0;
 
-  // 2. Window placements, in the per-user settings folder.
+  // Window placements are kept in the player's own settings folder.
   if (auto folder = platform::app_config_dir(launcher.settings.app_id)) {
     launcher.placements_file = *folder / launcher.manifest.window_state_file;
   }
-  // 3. Opener.
+  // The opener hands addresses the window does not load to the system.
   launcher.opener = std::make_shared<platform::Opener>();
-  // 4. Updater: its settings come from the manifest.
+  // The updater's settings come from the application manifest.
   launcher.updater = launcher.manifest.updater;
 
   toolkit.set_window_icon();

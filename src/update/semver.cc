@@ -38,7 +38,9 @@ std::vector<std::string_view> split_dots(std::string_view text) {
   }
 }
 
-// <numeric identifier> of the core: "0" or a non-zero digit followed by digits.
+// One number of the version core: a non-negative integer without leading
+// zeros ("0", or a non-zero digit followed by digits).
+// https://semver.org/spec/v2.0.0.html#spec-item-2
 Result<std::uint64_t> parse_core_number(std::string_view text, std::string_view name) {
   if (text.empty() || !all_digits(text)) {
     return fail(concat({"the ", name, " version must be a number"}));
@@ -59,6 +61,8 @@ Result<std::uint64_t> parse_core_number(std::string_view text, std::string_view 
 
 // Dot-separated identifiers of a pre-release (numeric ones without leading
 // zeros) or of build metadata (any non-empty run of [0-9A-Za-z-]).
+// https://semver.org/spec/v2.0.0.html#spec-item-9
+// https://semver.org/spec/v2.0.0.html#spec-item-10
 Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
   const std::string_view what = pre_release ? "pre-release" : "build metadata";
   std::vector<std::string> identifiers;
@@ -91,6 +95,9 @@ std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
   return a.compare(b) <=> 0;
 }
 
+// One identifier against another, as Semantic Versioning orders the
+// identifiers of pre-releases.
+// https://semver.org/spec/v2.0.0.html#spec-item-11
 std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
   const bool a_numeric = all_digits(a);
   const bool b_numeric = all_digits(b);
@@ -132,6 +139,8 @@ std::string SemVer::to_string() const {
   return out;
 }
 
+// Semantic Versioning 2.0.0, by its grammar:
+// https://semver.org/spec/v2.0.0.html#backusnaur-form-grammar-for-valid-semver-versions
 Result<SemVer> parse_semver(std::string_view text) {
   if (text.empty()) return fail("the version is empty");
   SemVer version;
@@ -150,6 +159,7 @@ Result<SemVer> parse_semver(std::string_view text) {
     rest = rest.substr(0, dash);
   }
 
+  // What is left is the core: exactly three numbers.
   const std::vector<std::string_view> core = split_dots(rest);
   if (core.size() != 3) return fail("the version must have three numbers: major.minor.patch");
   WEXEN_TRY(major, parse_core_number(core[0], "major"));
@@ -161,19 +171,24 @@ Result<SemVer> parse_semver(std::string_view text) {
   return version;
 }
 
+// Precedence by rule 11 of Semantic Versioning 2.0.0, with one addition:
+// where two versions are still equal the build metadata decides, although
+// rule 10 leaves it out of precedence (see the last step).
+// https://semver.org/spec/v2.0.0.html#spec-item-11
 std::strong_ordering compare_versions(const SemVer& a, const SemVer& b) {
-  // 1. Major, minor and patch compare numerically, in that order.
+  // Major, minor and patch compare numerically, in that order.
   if (auto order = a.major <=> b.major; order != 0) return order;
   if (auto order = a.minor <=> b.minor; order != 0) return order;
   if (auto order = a.patch <=> b.patch; order != 0) return order;
-  // 2. A pre-release version ranks below the normal version; two
-  //    pre-releases compare identifier by identifier.
+  // A pre-release version ranks below the normal version; two
+  // pre-releases compare identifier by identifier.
   if (a.pre_release.empty() != b.pre_release.empty()) {
     return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
   if (auto order = compare_identifiers(a.pre_release, b.pre_release); order != 0) return order;
-  // 3. Then the build part: the update server numbers rebuilds of one
-  //    release there, so "0.1.0+2" follows "0.1.0" and "0.1.0+1".
+  // Then the build part, which the standard would ignore: the update server
+  // numbers rebuilds of one release there, so "0.1.0+2" follows "0.1.0" and
+  // "0.1.0+1".
   return compare_identifiers(a.build, b.build);
 }
 

@@ -30,6 +30,12 @@ struct FetchOutcome {
   std::optional<ReleaseManifest> manifest;
 };
 
+// Asks each endpoint in turn until one answers with a manifest or with
+// 204 No Content, the server's way to say that nothing is newer
+// (https://www.rfc-editor.org/rfc/rfc9110#section-15.3.5). An endpoint that
+// cannot be reached, answers with a status outside 2xx or sends no valid
+// manifest gives way to the next. When none answers, the check fails with
+// the last download or manifest error seen, else with a general message.
 Result<FetchOutcome> fetch_manifest(const UpdaterSettings& settings,
                                     const UpdateHttpOptions& http) {
   std::optional<std::string> last_error;
@@ -76,20 +82,22 @@ std::string expand_endpoint(std::string_view endpoint, std::string_view current_
 
 Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSettings& settings,
                                     const UpdateHttpOptions& http) {
-  // 1. The launcher's own version.
+  // The launcher's own version, which a manifest must beat; a build whose
+  // version does not parse cannot judge any.
   UpdateInfo info;
   info.current = std::string(kAppVersion);
   auto current = parse_semver(kAppVersion);
   if (!current) return fail("The launcher's own version is not valid: " + current.error());
 
-  // 2. The updater needs somewhere to look.
+  // Without endpoints there is nowhere to look.
   if (settings.endpoints.empty()) return fail("Updater does not have any endpoints set.");
 
-  // 3. Ask the endpoints in order.
+  // A failed fetch fails the whole check and leaves the slot as it was.
   WEXEN_TRY(fetched, fetch_manifest(settings, http));
 
-  // 4. Only a strictly newer version is an update; 5. it needs a download
-  //    for this platform.
+  // Ignore a manifest whose version is not newer than ours: an equal or
+  // older one is "nothing newer". A newer one must offer a download for this
+  // platform, else the check fails.
   std::optional<FoundUpdate> found;
   if (const auto& manifest = fetched->manifest;
       manifest && compare_versions(manifest->version, *current) > 0) {
@@ -102,14 +110,17 @@ Result<UpdateInfo> check_for_update(PendingUpdateSlot& pending, const UpdaterSet
                         .signature = std::move(download->signature)};
   }
 
-  // 7. The answer, built before the slot takes the update.
+  // The page's answer is taken from the update before the slot takes it
+  // over.
   if (found) {
     info.available = true;
     info.version = found->version;
     info.notes = found->notes;
   }
 
-  // 6. Every completed check leaves its outcome in the slot.
+  // Every completed check replaces what the slot held, also with "nothing
+  // newer", and counts itself, so that an install running meanwhile knows
+  // a newer judgement came in.
   {
     std::lock_guard lock(pending.mutex);
     pending.update = std::move(found);

@@ -91,9 +91,10 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   std::unique_lock installing(pending.installing, std::try_to_lock);
   if (!installing.owns_lock()) return fail(std::string(kAlreadyInstalling));
 
-  // 1.-2. The update of the last check, else a fresh check's. After a failed
-  //       download or check of the file the next install checks again; only
-  //       an installer that ran and failed puts the update back (step 8).
+  // Take the update the last check found, else check now. The slot stays
+  // empty while this install runs: after a failed download or signature
+  // check the next install checks again; only an installer that ran and
+  // failed puts the update back (below).
   Taken taken = take_pending(pending);
   if (!taken.update) {
     WEXEN_TRY_STATUS(check_for_update(pending, settings, http));
@@ -102,8 +103,9 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   }
   const FoundUpdate& update = *taken.update;
 
-  // 3. The installer, streamed into a new folder no other account can
-  //    change; the folder goes with everything in it when the install ends.
+  // Stream the download into a new folder no other account can change; the
+  // folder goes with everything in it when the install ends. Any answer
+  // outside 2xx is a failed download.
   WEXEN_TRY(made, platform::make_private_folder(platform::temp_dir(), "wexen-update-"));
   InstallerFolder folder(*made);
   const std::filesystem::path download = *made / "download";
@@ -117,9 +119,10 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   }
   WEXEN_TRY_STATUS(writer->close());
 
-  // 4. Nothing unsigned is ever started. The player's own programs could
-  //    change the file at any time, so from here on every step reads bytes
-  //    that are held unchangeable, and the installer reads the same.
+  // Nothing unsigned is ever started. The player's own programs could
+  // change the file at any time, so the bytes are held unchangeable before
+  // their signature is checked; from here on every step reads held bytes,
+  // and the installer reads the same.
   WEXEN_TRY(named, name_by_kind(download));
   std::optional<HeldFile> held;
   {
@@ -129,9 +132,11 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
     held = std::move(*held_download);
   }
 
-  // 5. The installer itself, by its kind: the verified file as it is, or
-  //    written out of the verified archive and held in turn, when it must
-  //    still hold what was written.
+  // A download that is an installer, under the name its kind gives it, is
+  // started as it is. Anything else (a ZIP archive, or a file whose first
+  // bytes changed after it was named) has its installer written out of the
+  // verified bytes; that file is held in turn and must still hold exactly
+  // what was written.
   WEXEN_TRY(kind, installer_kind_of_file(held->path()));
   if (!*kind || named->filename() != installer_file_name(**kind)) {
     WEXEN_TRY(unpacked, unpack_installer(held->path(), *made));
@@ -144,22 +149,23 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
   }
   const InstallerKind installer_kind = **kind;
 
-  // 6. An older signed installer served under a newer number is refused.
+  // Refuse an older signed installer served under a newer number: the
+  // installer must carry the version the manifest announced.
   WEXEN_TRY_STATUS(check_installer_version(installer_kind, held->path(), update.version));
 
   const InstallerCommand command = installer_command(
       installer_kind, platform::utf8_from_path(held->path()), settings.install_mode, system_root());
 
-  // 7. A Windows installer replaces the running program's files: it is
-  //    started on its own (keeping the hold) and this launcher ends at once.
+  // A Windows installer replaces the running program's files: start it on
+  // its own (it keeps the hold and its folder) and end this launcher at once.
   if (installer_kind != InstallerKind::deb) {
     WEXEN_TRY_STATUS(runner.start(command, *held));
     folder.keep();
     return end_for_installer(hooks);
   }
 
-  // 8. The Debian package is installed behind the privilege prompt, which
-  //    serves only a live caller: run it and wait.
+  // The Debian package is installed behind the privilege prompt, which
+  // serves only a live caller: run it and wait.
   auto end = runner.run(command);
   if (!end || !end->succeeded()) {
     // Closing the prompt or a failing installer leaves the update to try again.
@@ -167,7 +173,7 @@ Status install_app_update(PendingUpdateSlot& pending, const UpdaterSettings& set
     return fail(end ? installer_failure_text(command, *end) : end.error());
   }
 
-  // 9. Installed: the new launcher takes over and this one ends.
+  // Installed: the new launcher takes over and this one ends.
   folder.remove();
   if (hooks.start_updated) {
     if (auto started = hooks.start_updated(); !started) {
