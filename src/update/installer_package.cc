@@ -16,6 +16,13 @@
 namespace wexen::update {
 namespace {
 
+// The signatures each format starts with:
+// - an MSI package is a compound file, whose header starts with these
+//   8 bytes (Microsoft's Compound File Binary format, [MS-CFB] 2.2);
+// - an EXE starts with the "MZ" of its MS-DOS header;
+// - a Debian package is an ar archive (https://manpages.debian.org/deb.5);
+// - a ZIP archive starts with a local file header, signature 0x04034b50
+//   (https://pkware.cachefly.net/webdocs/casestudies/APPNOTE.TXT, 4.3.7).
 constexpr std::array<std::uint8_t, 8> kMsiMagic = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::string_view kExeMagic = "MZ";
 constexpr std::string_view kDebMagic = "!<arch>\n";

@@ -33,7 +33,8 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// Standard base64 with padding. `ignore` lists characters skipped inside the
+// Standard base64 with padding
+// (https://www.rfc-editor.org/rfc/rfc4648#section-4). `ignore` lists characters skipped inside the
 // text (line breaks of wrapped base64).
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text,
                                                        const char* ignore = nullptr) {
@@ -75,6 +76,9 @@ bool starts_with_tag(const std::vector<std::uint8_t>& bytes, std::string_view ta
 
 }  // namespace
 
+// A minisign public key: a comment line, then base64 of the algorithm "Ed",
+// the key id and the Ed25519 key.
+// https://jedisct1.github.io/minisign/#public-key-format
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_text) {
   auto text = decode_file_text(base64_text);
   if (!text) return fail(kBadKey + "it is not base64 text");
@@ -93,6 +97,11 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_text
   return key;
 }
 
+// A minisign signature: an untrusted comment, base64 of the algorithm ("Ed"
+// signs the file itself, "ED" its BLAKE2b-512 digest), the key id and the
+// signature, then the trusted comment and the global signature over the
+// signature and that comment.
+// https://jedisct1.github.io/minisign/#signature-format
 Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text) {
   auto text = decode_file_text(base64_text);
   if (!text) return fail(kBadSignature + "it is not base64 text");

@@ -66,6 +66,9 @@ Status range(int value, int low, int high, std::string_view field) {
 
 }  // namespace
 
+// The date-time of RFC 3339, by its grammar; the day must exist in its
+// month, and a second of 60 only in minute 59, where leap seconds fall.
+// https://www.rfc-editor.org/rfc/rfc3339#section-5.6
 Status check_rfc3339(std::string_view text) {
   Reader in(text);
   // full-date = date-fullyear "-" date-month "-" date-mday
