@@ -8,6 +8,7 @@ namespace wexen::net {
 namespace {
 
 // The HTTP status code registry's assigned codes and phrases, sorted by code.
+// https://www.iana.org/assignments/http-status-codes/http-status-codes.xhtml
 constexpr std::pair<int, std::string_view> kReasonPhrases[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},

@@ -3,7 +3,12 @@
 namespace wexen::platform {
 namespace {
 
+// Quotes one argument so that the C runtime's rules for splitting a command
+// line give it back unchanged.
+// https://learn.microsoft.com/en-us/cpp/c-language/parsing-c-command-line-arguments
 void append_argument(std::string& line, const std::string& arg) {
+  // An argument without spaces or quotes stands as it is; an empty one
+  // needs its quotes to exist at all.
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
     line += arg;
     return;
