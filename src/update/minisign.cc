@@ -33,9 +33,9 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// Standard base64 with padding
-// (https://www.rfc-editor.org/rfc/rfc4648#section-4). `ignore` lists characters skipped inside the
-// text (line breaks of wrapped base64).
+// Standard base64 with padding. `ignore` lists characters skipped inside
+// the text (line breaks of wrapped base64).
+// https://www.rfc-editor.org/rfc/rfc4648#section-4
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text,
                                                        const char* ignore = nullptr) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
