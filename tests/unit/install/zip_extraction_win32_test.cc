@@ -15,8 +15,8 @@ namespace wexen::install {
 namespace {
 
 namespace fs = std::filesystem;
-using test::install::zip_entries;
 using test::install::RawEntry;
+using test::install::zip_entries;
 
 // The name rules only Windows has, applied where Windows would bite.
 class WindowsExtraction : public testing::TestWithParam<unsigned> {
