@@ -13,7 +13,6 @@
 #include "support/file_contents.h"
 #include "support/install/archive_builder.h"
 #include "support/net/https_server.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace wexen::test::commands {
@@ -25,14 +24,8 @@ class ServedGames {
  public:
   // Makes `files` into /<name>.zip on the server; returns its SHA-256.
   std::string serve_zip(const std::string& name, const std::vector<install::TreeItem>& files) {
-    const std::filesystem::path tree = scratch_ / name;
-    install::write_tree(tree, files);
     const std::filesystem::path archive = server_.folder() / (name + ".zip");
-    std::vector<std::string> members;
-    for (const auto& entry : std::filesystem::directory_iterator(tree)) {
-      members.push_back(entry.path().filename().string());
-    }
-    install::info_zip(tree, archive, {"-r"}, members);
+    install::zip_tree(archive, files);
     server_.route("/" + name + ".zip", {{"body_file", archive.string()}});
     return sha256_hex(read_file(archive));
   }
@@ -55,7 +48,6 @@ class ServedGames {
   net::HttpsServer& server() { return server_; }
 
  private:
-  TempDir scratch_;
   net::HttpsServer server_;
 };
 

@@ -112,12 +112,10 @@ class InstallPipelineTest : public testing::Test {
   // entries' uncompressed sizes.
   std::pair<std::uint64_t, std::uint64_t> make_zip(const fs::path& archive,
                                                    std::size_t program_size) {
-    const fs::path tree = scratch_ / "tree";
-    test::install::write_tree(
-        tree,
-        {{"Game/"}, {"Game/Game.exe", generated_body(program_size)}, {"Game/readme.txt", "hello"}});
-    test::install::info_zip(tree, archive, {"-r", "-0"}, {"Game"});
-    fs::remove_all(tree);
+    test::install::zip_tree(
+        archive,
+        {{"Game/"}, {"Game/Game.exe", generated_body(program_size)}, {"Game/readme.txt", "hello"}},
+        {"-r", "-0"}, {"Game"});
     return {fs::file_size(archive), program_size + 5};
   }
 
@@ -165,7 +163,6 @@ class InstallPipelineTest : public testing::Test {
   }
 
   test::TempDir data_;
-  test::TempDir scratch_;
   test::net::HttpsServer server_;
   std::shared_ptr<JobRegistry> jobs_ = std::make_shared<JobRegistry>();
   std::shared_ptr<library::Library> library_ = std::make_shared<library::Library>(data_.path());

@@ -8,28 +8,28 @@
 
 namespace wexen::test::install {
 
-// A file or folder to lay out on disk before packing it with Info-ZIP.
+// The test archives are made by one Python script (make_archive.py) on every
+// platform (under Wine it runs on the host), so that a request gives the same
+// bytes on Linux and on Windows. A call fails the test when the script does.
+
+// A file, folder or link of a tree to pack as Info-ZIP packs a folder.
 struct TreeItem {
   std::string path;  // relative; ending in "/" makes a folder
   std::string data = {};
   unsigned mode = 0644;                            // permission bits of a file
-  std::optional<std::string> link = std::nullopt;  // makes a symbolic link with this target
+  std::optional<std::string> link = std::nullopt;  // a symbolic link with this target
 };
 
-// Writes `items` under `root`. On a system that makes no symbolic links
-// (Wine) a link item is only remembered, for info_zip to store as a link.
-void write_tree(const std::filesystem::path& root, const std::vector<TreeItem>& items);
+// Makes `archive` as `zip -q <options...> <archive> <members...>` makes it in
+// a folder holding `items` (folders their paths imply included), with a
+// folder's names taken in byte order and every time 2024-01-01. The options
+// the tests use: -r, -0, -y, -e -P <password>, -Z <method>, -fz.
+void zip_tree(const std::filesystem::path& archive, const std::vector<TreeItem>& items,
+              const std::vector<std::string>& options = {"-r"},
+              const std::vector<std::string>& members = {"."});
 
-// The target of a link item that write_tree could only remember.
-std::optional<std::string> remembered_link(const std::filesystem::path& path);
-
-// Runs Info-ZIP `zip` in `root` as `zip -q <options...> <archive> <members...>`
-// and fails the test when it does not succeed.
-void info_zip(const std::filesystem::path& root, const std::filesystem::path& archive,
-              const std::vector<std::string>& options, const std::vector<std::string>& members);
-
-// An entry written with Python's zipfile, for names and contents that zip
-// itself would never produce.
+// An entry written exactly as given, for names and contents that zip itself
+// would never produce.
 struct RawEntry {
   std::string name;
   std::string data = {};
@@ -40,8 +40,8 @@ struct RawEntry {
 
 // Writes `entries` in this order, then `macosx_padding` empty entries under
 // "__MACOSX/" (to reach entry counts only zip64 can hold).
-void python_zip(const std::filesystem::path& archive, const std::vector<RawEntry>& entries,
-                std::uint64_t macosx_padding = 0);
+void zip_entries(const std::filesystem::path& archive, const std::vector<RawEntry>& entries,
+                 std::uint64_t macosx_padding = 0);
 
 // Rewrites the central directory of a small archive so that every entry's
 // local header offset is given in a zip64 extra field, as an archive over
@@ -55,7 +55,7 @@ void move_offsets_to_zip64_fields(const std::filesystem::path& archive);
 // nothing points at any more.
 void move_beyond_4gib(const std::filesystem::path& archive);
 
-// Byte offsets of an entry of `archive`, as Python's zipfile reports them.
+// Byte offsets of an entry of a small archive (classic end record).
 struct EntryOffsets {
   std::uint64_t local_header;
   std::uint64_t data;

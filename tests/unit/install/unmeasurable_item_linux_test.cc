@@ -85,9 +85,9 @@ TEST(UnmeasurableItem, CountsAsNothingYetStillStopsRemoval) {
 TEST(UnmeasurableItem, InstallGoesThroughWithTheItemCountedAsNothing) {
   const test::TempDir dir;
   const fs::path download = dir / "download.zip";
-  test::install::python_zip(download, {{"game.exe", "MZ"},
-                                       {"saves/locked/slot.dat", std::string(5000, 's')},
-                                       {"readme.txt", "read me"}});
+  test::install::zip_entries(download, {{"game.exe", "MZ"},
+                                        {"saves/locked/slot.dat", std::string(5000, 's')},
+                                        {"readme.txt", "read me"}});
   const InstallRequest request{.game_id = *library::GameId::make("space-game"),
                                .slug = "space-game",
                                .title = "Space Game",

@@ -38,15 +38,14 @@ using test::read_file;
 namespace fs = std::filesystem;
 using test::install::entry_offsets;
 using test::install::flip_byte;
-using test::install::info_zip;
-using test::install::python_zip;
 using test::install::RawEntry;
 using test::install::record_offsets;
 using test::install::set_byte;
 using test::install::set_field;
 using test::install::TreeItem;
 using test::install::write_file;
-using test::install::write_tree;
+using test::install::zip_entries;
+using test::install::zip_tree;
 
 constexpr char kGameId[] = "space-game";
 constexpr char kVersion[] = "1.0.0";
@@ -85,19 +84,16 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// Builds the archive of one case: `tree` is an empty folder for zip's input.
-using Builder = std::function<void(const fs::path& tree, const fs::path& archive)>;
+// Builds the archive of one case.
+using Builder = std::function<void(const fs::path& archive)>;
 
 Builder with_zip(std::vector<TreeItem> items, std::vector<std::string> options = {"-r"},
                  std::vector<std::string> members = {"."}) {
-  return [=](const fs::path& tree, const fs::path& archive) {
-    write_tree(tree, items);
-    info_zip(tree, archive, options, members);
-  };
+  return [=](const fs::path& archive) { zip_tree(archive, items, options, members); };
 }
 
-Builder with_python(std::vector<RawEntry> entries, std::uint64_t padding = 0) {
-  return [=](const fs::path&, const fs::path& archive) { python_zip(archive, entries, padding); };
+Builder with_raw(std::vector<RawEntry> entries, std::uint64_t padding = 0) {
+  return [=](const fs::path& archive) { zip_entries(archive, entries, padding); };
 }
 
 // The extraction runs with the worker count and the inflate path of the
@@ -143,11 +139,8 @@ class VerifyExtract : public ::testing::TestWithParam<std::tuple<unsigned, Infla
 
   void build(const Builder& builder) {
     std::error_code ignored;
-    fs::remove_all(tree_, ignored);
     fs::remove(download_, ignored);
-    fs::create_directories(tree_);
-    builder(tree_, download_);
-    fs::remove_all(tree_, ignored);
+    builder(download_);
   }
 
   fs::path game_dir() const { return games_ / kGameId; }
@@ -157,7 +150,6 @@ class VerifyExtract : public ::testing::TestWithParam<std::tuple<unsigned, Infla
   test::TempDir dir_;
   const fs::path games_ = dir_ / "games";
   const fs::path download_ = dir_ / "download.bin";
-  const fs::path tree_ = dir_ / "tree";
   CancelFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::vector<Report> reports_;
   std::function<void(const Report&)> on_report_;
@@ -213,7 +205,7 @@ std::vector<ExtractionCase> extraction_cases() {
        .builder = with_zip({{"game.console.exe", "MZ"}}),
        .error = kNoProgram},
       {.name = "only __MACOSX entries",
-       .builder = with_python({{"__MACOSX/", ""}, {"__MACOSX/game.exe", "MZ"}}),
+       .builder = with_raw({{"__MACOSX/", ""}, {"__MACOSX/game.exe", "MZ"}}),
        .error = kNoProgram},
       {.name = "hint naming a file",
        .builder = with_zip({{"bin/game.exe", "MZ"}, {"other.exe", "MZ"}}),
@@ -230,13 +222,13 @@ std::vector<ExtractionCase> extraction_cases() {
       // Windows resolves the ".." before the file system sees the name, so
       // only Linux makes the folder "a" on the way.
       {.name = "a name that climbs back down is accepted",
-       .builder = with_python({{"game.exe", "MZ"}, {"a/../b.txt", "b"}}),
+       .builder = with_raw({{"game.exe", "MZ"}, {"a/../b.txt", "b"}}),
        .launch = "game.exe",
        .files = platform::file_name_rules().windows_names
                     ? std::set<std::string>{"b.txt", "game.exe"}
                     : std::set<std::string>{"a/", "b.txt", "game.exe"}},
       {.name = "backslashes separate folders",
-       .builder = with_python({{"bin\\game.exe", "MZ", true}}),
+       .builder = with_raw({{"bin\\game.exe", "MZ", true}}),
        .launch = "bin/game.exe",
        .files = {"bin/", "bin/game.exe"}},
       {.name = "a link inside the archive is checked, not created",
@@ -246,7 +238,7 @@ std::vector<ExtractionCase> extraction_cases() {
        .launch = "game.exe",
        .files = {"docs/", "docs/readme.txt", "game.exe"}},
       {.name = "a link one folder down may climb one level",
-       .builder = with_python({{"game.exe", "MZ"}, {"bin/link", "../game.exe", false, 0120777}}),
+       .builder = with_raw({{"game.exe", "MZ"}, {"bin/link", "../game.exe", false, 0120777}}),
        .launch = "game.exe",
        .files = {"bin/", "game.exe"}},
       {.name = "zip64 records",
@@ -255,26 +247,26 @@ std::vector<ExtractionCase> extraction_cases() {
        .files = {"data/", "data/a.bin", "game.exe"}},
       {.name = "local header offsets in zip64 fields",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"}, {"data/a.bin", "data", true}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"}, {"data/a.bin", "data", true}});
              test::install::move_offsets_to_zip64_fields(archive);
            },
        .launch = "game.exe",
        .files = {"data/", "data/a.bin", "game.exe"}},
       {.name = "an archive over 4 GiB long, its directory past the 4 GiB mark",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"},
-                                  {"data/a.bin", std::string(3000, 'a'), true},
-                                  {"data/b.bin", "b"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"},
+                                   {"data/a.bin", std::string(3000, 'a'), true},
+                                   {"data/b.bin", "b"}});
              test::install::move_beyond_4gib(archive);
            },
        .launch = "game.exe",
        .files = {"data/", "data/a.bin", "data/b.bin", "game.exe"}},
       {.name = "an entry whose data would run into the directory",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
              // The last record is data.bin's; its compressed size field
              // comes 20 bytes into it.
              const std::string bytes = read_file(archive);
@@ -285,21 +277,21 @@ std::vector<ExtractionCase> extraction_cases() {
        .error = "invalid Zip archive: Zip archive inconsistent"},
       {.name = "a broken local header found through a zip64 field",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
              set_byte(archive, entry_offsets(archive, "data.bin").local_header + 1, 'X');
              test::install::move_offsets_to_zip64_fields(archive);
            },
        .error = "invalid Zip archive: Invalid local file header"},
       {.name = "more entries than the classic directory holds",
-       .builder = with_python({{"game.exe", "MZ", true}}, 65536),
+       .builder = with_raw({{"game.exe", "MZ", true}}, 65536),
        .launch = "game.exe",
        .files = {"game.exe"}},
       {.name = "a link climbing out",
        .builder = with_zip({game, {"link", "", 0644, "../x"}}, {"-r", "-y"}),
        .error = "Unsafe symlink in archive: link"},
       {.name = "a link whose target is not UTF-8",
-       .builder = with_python({{"game.exe", "MZ"}, {"link", "a\xFF", false, 0120777}}),
+       .builder = with_raw({{"game.exe", "MZ"}, {"link", "a\xFF", false, 0120777}}),
        .error = "stream did not contain valid UTF-8"},
       {.name = "encrypted",
        .builder = with_zip({game}, {"-e", "-P", "secret"}, {"game.exe"}),
@@ -310,15 +302,15 @@ std::vector<ExtractionCase> extraction_cases() {
        .error = "unsupported Zip archive: Compression method not supported"},
       {.name = "a data byte flipped",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ game program"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ game program"}});
              flip_byte(archive, entry_offsets(archive, "game.exe").data + 3);
            },
        .error = "Invalid checksum"},
       {.name = "a local header signature broken",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"}, {"data.bin", "data"}});
              set_byte(archive, entry_offsets(archive, "data.bin").local_header, 'X');
            },
        .error = "invalid Zip archive: Invalid local file header"},
@@ -326,23 +318,22 @@ std::vector<ExtractionCase> extraction_cases() {
       // by pointing several records at one entry's data.
       {.name = "two records for one entry's data",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive,
-                        {{"game.exe", "MZ"}, {"data.bin", "payload"}, {"copy.bin", "payload"}});
+           [](const fs::path& archive) {
+             zip_entries(archive,
+                         {{"game.exe", "MZ"}, {"data.bin", "payload"}, {"copy.bin", "payload"}});
              set_field(archive, record_offsets(archive, 2).record + 42,
                        record_offsets(archive, 1).local_header, 4);
            },
        .error = kEntriesOverlap},
       {.name = "an entry's data running into the next entry",
        .builder =
-           [](const fs::path&, const fs::path& archive) {
-             python_zip(archive, {{"game.exe", "MZ"}, {"data.bin", "payload"}});
+           [](const fs::path& archive) {
+             zip_entries(archive, {{"game.exe", "MZ"}, {"data.bin", "payload"}});
              set_field(archive, record_offsets(archive, 0).record + 20, 2 + 40, 4);
            },
        .error = kEntriesOverlap},
       {.name = "a local file header and nothing else",
-       .builder = [](const fs::path&,
-                     const fs::path& archive) { write_file(archive, "PK\x03\x04 not really"); },
+       .builder = [](const fs::path& archive) { write_file(archive, "PK\x03\x04 not really"); },
        .error = "The download is not a valid zip: invalid Zip archive: Not a zip archive"},
   };
   // Names that would write outside the staging folder; a harmless entry
@@ -350,7 +341,7 @@ std::vector<ExtractionCase> extraction_cases() {
   for (const std::string name : {"../evil.exe", "C:evil.exe", "/evil.exe", "a/../../evil.exe",
                                  "..\\evil.exe", "a\\..\\..\\evil.exe", "\\evil.exe"}) {
     cases.push_back({.name = "unsafe name " + name,
-                     .builder = with_python({{"game.exe", "MZ"}, {name, "evil"}}),
+                     .builder = with_raw({{"game.exe", "MZ"}, {name, "evil"}}),
                      .error = "Unsafe path in archive: " + name});
   }
   return cases;
@@ -399,8 +390,8 @@ TEST_P(VerifyExtract, EntriesMustUnpackToTheSizeTheyDeclare) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    build([&](const fs::path&, const fs::path& archive) {
-      python_zip(archive, {{"game.exe", "MZ"}, c.entry});
+    build([&](const fs::path& archive) {
+      zip_entries(archive, {{"game.exe", "MZ"}, c.entry});
       // The record and the local header agree on the new size; the CRC
       // stays that of the real data.
       const auto offsets = record_offsets(archive, 1);
@@ -436,8 +427,8 @@ TEST_P(VerifyExtract, EveryCopyOfARepeatedNameIsChecked) {
     SCOPED_TRACE(c.name);
     std::error_code ignored;
     fs::remove_all(games_, ignored);
-    build([&](const fs::path&, const fs::path& archive) {
-      python_zip(archive, c.entries);
+    build([&](const fs::path& archive) {
+      zip_entries(archive, c.entries);
       if (!c.corrupt.empty()) flip_byte(archive, read_file(archive).find(c.corrupt));
     });
     const auto result = install(request());
@@ -469,7 +460,7 @@ TEST_P(VerifyExtract, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
     if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs of its own: " << disk.error();
     ASSERT_EQ(fs::space(disk.path()).available, 1024u * 1024u);
     // Compressed, the archive itself is small.
-    build(with_python({{"game.exe", "MZ"}, {"data.bin", std::string(c.size, '\0'), true}}));
+    build(with_raw({{"game.exe", "MZ"}, {"data.bin", std::string(c.size, '\0'), true}}));
     const auto result = install_into(disk.path(), request());
     if (!c.error.empty()) {
       ASSERT_FALSE(result.has_value()) << result->launch;
@@ -584,7 +575,7 @@ TEST_P(VerifyExtract, DeepTreesUnderALowDescriptorLimit) {
     const test::TempDir memory(test::memory_backed_folder());
     const fs::path games = memory / "games";
     c.arrange(games / kGameId);
-    build(with_python(c.entries));
+    build(with_raw(c.entries));
     ASSERT_FALSE(HasFatalFailure());
     Cancellable<library::InstalledGame> result;
     {
@@ -658,7 +649,7 @@ TEST_P(VerifyExtract, ReinstallOfTheSameVersionReplacesItsFolder) {
   fs::create_directories(install_dir());
   write_file(install_dir() / "old.exe", "old");
   // A failure leaves the old install as it was.
-  build(with_python({{"game.exe", "MZ"}, {"../evil.exe", "evil"}}));
+  build(with_raw({{"game.exe", "MZ"}, {"../evil.exe", "evil"}}));
   ASSERT_FALSE(install(request()).has_value());
   EXPECT_EQ(tree_of(install_dir()), std::set<std::string>{"old.exe"});
   build(with_zip({{"game.exe", "MZ"}}));
@@ -730,7 +721,7 @@ std::vector<RawEntry> entries_of_every_size() {
 
 TEST_P(VerifyExtract, EntriesOfEverySizeUnpackToTheirBytes) {
   const auto entries = entries_of_every_size();
-  build(with_python(entries));
+  build(with_raw(entries));
   const auto result = install(request());
   ASSERT_TRUE(result.has_value()) << result.error();
   for (const RawEntry& entry : entries) {
@@ -799,8 +790,8 @@ TEST_P(VerifyExtract, DamagedDataFailsInLibzipsWords) {
     SCOPED_TRACE(c.name);
     std::error_code ignored;
     fs::remove_all(games_, ignored);
-    build([&](const fs::path&, const fs::path& archive) {
-      python_zip(archive, entries);
+    build([&](const fs::path& archive) {
+      zip_entries(archive, entries);
       const auto index = std::find_if(entries.begin(), entries.end(),
                                       [&](const RawEntry& e) { return e.name == c.entry; }) -
                          entries.begin();
@@ -817,7 +808,7 @@ TEST_P(VerifyExtract, DamagedDataFailsInLibzipsWords) {
 
 TEST_P(VerifyExtract, ProgressRisesToTheTotal) {
   const std::uint64_t big = 3 * 1024 * 1024 + 17;
-  build(with_python({{"big.bin", std::string(big, 'b'), true}, {"game.exe", "MZ"}}));
+  build(with_raw({{"big.bin", std::string(big, 'b'), true}, {"game.exe", "MZ"}}));
   const auto result = install(request());
   ASSERT_TRUE(result.has_value()) << result.error();
   const std::uint64_t total = big + 2;
@@ -833,7 +824,7 @@ TEST_P(VerifyExtract, ProgressRisesToTheTotal) {
 }
 
 TEST_P(VerifyExtract, OneEmptyFileReportsNothingWrittenTwice) {
-  build(with_python({{"game.exe", ""}}));
+  build(with_raw({{"game.exe", ""}}));
   const auto result = install(request());
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(reports_, (std::vector<Report>{{InstallPhase::verifying, 0, 0},
@@ -849,7 +840,7 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
   for (int i = 0; i < 64; ++i) {
     entries.push_back({"data/" + std::to_string(i) + ".bin", std::string(entry_size, 'd'), true});
   }
-  build(with_python(entries));
+  build(with_raw(entries));
   on_report_ = [this](const Report& report) {
     if (report.phase == InstallPhase::extracting && report.received > 0) cancel_->store(true);
   };
@@ -869,9 +860,9 @@ TEST_P(VerifyExtract, CancellationStopsBeforeTheNextEntry) {
 // each of them too: a cancel during the last real file of an archive that
 // ends in such entries still ends the step "cancelled".
 TEST_P(VerifyExtract, CancellationIsSeenBeforeSkippedEntries) {
-  build(with_python({{"game.exe", std::string(512 * 1024, 'g'), true},
-                     {"__MACOSX/", ""},
-                     {"__MACOSX/._game.exe", "mac"}}));
+  build(with_raw({{"game.exe", std::string(512 * 1024, 'g'), true},
+                  {"__MACOSX/", ""},
+                  {"__MACOSX/._game.exe", "mac"}}));
   on_report_ = [this](const Report& report) {
     if (report.phase == InstallPhase::extracting && report.received > 0) cancel_->store(true);
   };
@@ -902,12 +893,12 @@ TEST_P(VerifyExtract, LinkTargetsAreUnpackedOnlyOnceTheArchiveIsSound) {
   };
   const std::vector<Case> cases{
       {"many records for one link's data",
-       [&](const fs::path&, const fs::path& archive) {
+       [&](const fs::path& archive) {
          std::vector<RawEntry> entries{game};
          for (int i = 0; i < 20; ++i) {
            entries.push_back(link("link" + std::to_string(i), std::string(60000, 'a')));
          }
-         python_zip(archive, entries);
+         zip_entries(archive, entries);
          for (std::size_t i = 2; i <= 20; ++i) {
            set_field(archive, record_offsets(archive, i).record + 42,
                      record_offsets(archive, 1).local_header, 4);
@@ -916,23 +907,23 @@ TEST_P(VerifyExtract, LinkTargetsAreUnpackedOnlyOnceTheArchiveIsSound) {
        kEntriesOverlap,
        {}},
       {"a target as long as a path can be",
-       with_python({game, link("long", std::string(longest, 'a'))}),
+       with_raw({game, link("long", std::string(longest, 'a'))}),
        "",
        {1}},
       {"a longer target",
-       [&](const fs::path&, const fs::path& archive) {
-         python_zip(archive,
-                    {game, link("long", std::string(longest + 1, 'a')), link("next", "game.exe")});
+       [&](const fs::path& archive) {
+         zip_entries(archive,
+                     {game, link("long", std::string(longest + 1, 'a')), link("next", "game.exe")});
          set_byte(archive, entry_offsets(archive, "long").data, 0xFF);
        },
        "Unsafe symlink in archive: long",
        {}},
       {"the first refused link decides",
-       with_python({game,
-                    link("fine", "game.exe"),
-                    link("out", "../x"),
-                    link("never", "game.exe"),
-                    {"../evil.exe", "evil"}}),
+       with_raw({game,
+                 link("fine", "game.exe"),
+                 link("out", "../x"),
+                 link("never", "game.exe"),
+                 {"../evil.exe", "evil"}}),
        "Unsafe symlink in archive: out",
        {1, 2}},
   };
@@ -962,7 +953,7 @@ TEST_P(VerifyExtract, CancellationIsSeenBeforeEachLinkTarget) {
   for (int i = 0; i < 50; ++i) {
     entries.push_back({"link" + std::to_string(i), std::string(60000, 'a'), true, 0120777});
   }
-  build(with_python(entries));
+  build(with_raw(entries));
   on_link_target_ = [this](std::uint64_t) { cancel_->store(true); };
   const auto result = install(request());
   ASSERT_FALSE(result.has_value()) << result->launch;
@@ -988,9 +979,9 @@ TEST_P(VerifyExtract, CancellationIsSeenBeforeAnyEntryIsJudged) {
     Builder builder;
   };
   const std::vector<Case> cases{
-      {"unsafe name", with_python({game, {"../evil.exe", "evil"}})},
-      {"unsafe link", with_python({game, {"link", "../x", false, 0120777}})},
-      {"link target not UTF-8", with_python({game, {"link", "a\xFF", false, 0120777}})},
+      {"unsafe name", with_raw({game, {"../evil.exe", "evil"}})},
+      {"unsafe link", with_raw({game, {"link", "../x", false, 0120777}})},
+      {"link target not UTF-8", with_raw({game, {"link", "a\xFF", false, 0120777}})},
       {"encrypted", with_zip({{"game.exe", "MZ"}}, {"-e", "-P", "secret"}, {"game.exe"})},
       {"bzip2", with_zip({{"game.exe", "MZ"}, {"data.txt", std::string(1000, 'z')}},
                          {"-Z", "bzip2"}, {"game.exe", "data.txt"})},
@@ -1021,11 +1012,11 @@ TEST_P(VerifyExtract, FirstFailureInArchiveOrderDecides) {
                         {false, "invalid Zip archive: Zlib error: data error"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    build([&](const fs::path&, const fs::path& archive) {
+    build([&](const fs::path& archive) {
       const RawEntry small{"small.bin", "small entry data"};
       const RawEntry large{"large.bin", big, true};
-      python_zip(archive,
-                 c.checksum_entry_first ? std::vector{small, large} : std::vector{large, small});
+      zip_entries(archive,
+                  c.checksum_entry_first ? std::vector{small, large} : std::vector{large, small});
       flip_byte(archive, entry_offsets(archive, "small.bin").data);
       // An invalid deflate block type.
       set_byte(archive, entry_offsets(archive, "large.bin").data, 0xFF);
@@ -1039,11 +1030,11 @@ TEST_P(VerifyExtract, FirstFailureInArchiveOrderDecides) {
 
 TEST_P(VerifyExtract, UnixExecuteBitsAreKeptAndNothingElse) {
   if (!test::keeps_unix_modes()) GTEST_SKIP() << "this system keeps no Unix modes";
-  build(with_python({{"game.x86_64", "ELF", false, 0100755},
-                     {"setuid-tool", "ELF", false, 0104755},
-                     {"owner-only", "sh", false, 0100700},
-                     {"readme.txt", "text", false, 0100600},
-                     {"game.exe", "MZ"}}));
+  build(with_raw({{"game.x86_64", "ELF", false, 0100755},
+                  {"setuid-tool", "ELF", false, 0104755},
+                  {"owner-only", "sh", false, 0100700},
+                  {"readme.txt", "text", false, 0100600},
+                  {"game.exe", "MZ"}}));
   const mode_t mask = umask(0);
   umask(mask);
   const auto result = install(request());

@@ -15,14 +15,14 @@ namespace wexen::install {
 namespace {
 
 namespace fs = std::filesystem;
-using test::install::python_zip;
 using test::install::RawEntry;
+using test::install::zip_entries;
 
 // The name rules only Windows has, applied where Windows would bite.
 class WindowsExtraction : public testing::TestWithParam<unsigned> {
  protected:
   Cancellable<void> extract(const std::vector<RawEntry>& entries) {
-    python_zip(dir_ / "game.zip", entries);
+    zip_entries(dir_ / "game.zip", entries);
     fs::create_directories(dir_ / "out");
     return extract_zip(dir_ / "game.zip", dir_ / "out", cancel_, [](InstallPhase, auto, auto) {},
                        {.workers = GetParam()});

@@ -61,7 +61,7 @@ TEST(OpenZipFile, FailsWithTheSystemTextOrTheCallersWording) {
 TEST(OpenZipFile, ReadsTheArchiveThroughAFileNoProgramInherits) {
   test::TempDir dir;
   const fs::path archive = dir / "game.zip";
-  test::install::python_zip(archive, {{"game.exe", "MZ"}, {"data/level.bin", "level"}});
+  test::install::zip_entries(archive, {{"game.exe", "MZ"}, {"data/level.bin", "level"}});
   {
     const auto opened = open_zip_file(archive, ZIP_CHECKCONS, zip_code);
     ASSERT_TRUE(opened.has_value()) << opened.error();
