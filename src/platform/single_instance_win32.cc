@@ -23,6 +23,15 @@ std::wstring key_name(std::string_view app_id) {
   return wide_from_utf8(app_id) + L".instance." + (sid.empty() ? L"unknown" : sid);
 }
 
+// The key's two names: the mutex whose holder is the running instance, and
+// the pipe on which it takes hand-overs.
+std::wstring mutex_name(const std::wstring& key) {
+  return L"Local\\" + key;
+}
+std::wstring pipe_name(const std::wstring& key) {
+  return L"\\\\.\\pipe\\" + key;
+}
+
 DWORD remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
@@ -115,56 +124,102 @@ bool wait_for_client(HANDLE pipe, HANDLE stop) {
   return GetOverlappedResult(pipe, &overlapped, &ignored, FALSE);
 }
 
+// The key's mutex, or nullptr when another start holds it (or it cannot be
+// made). A named mutex lives while any process holds a handle of it.
+HANDLE claim_key(const std::wstring& name, bool& taken) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  taken = mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (taken) {
+    CloseHandle(mutex);
+    return nullptr;
+  }
+  return mutex;
+}
+
 class ListeningGuard : public InstanceGuard {
  public:
-  ListeningGuard(HANDLE mutex, HANDLE pipe, std::wstring pipe_name, HandoverHandler on_handover)
-      : mutex_(mutex), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    HANDLE stop = nullptr;
-    // The thread owns its own handle of the stop event, so that it may
-    // outlive the guard.
-    DuplicateHandle(GetCurrentProcess(), stop_.get(), GetCurrentProcess(), &stop, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    std::thread([pipe, stop, pipe_name = std::move(pipe_name),
-                 on_handover = std::move(on_handover)] {
-      UniqueHandle owned_stop(stop);
-      UniqueHandle current(pipe);
-      while (current.valid() && wait_for_client(current.get(), stop)) {
-        Handover handover;
-        const bool received = receive_handover(current.get(), stop, handover);
-        DisconnectNamedPipe(current.get());
-        if (received) on_handover(std::move(handover));
-        if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) break;
-      }
-    }).detach();
+  // `pipe` is INVALID_HANDLE_VALUE when the hand-over pipe could not be
+  // made: the guard then holds the mutex alone.
+  ListeningGuard(HANDLE mutex, HANDLE pipe, std::wstring key, HandoverHandler on_handover)
+      : key_(std::move(key)), on_handover_(std::move(on_handover)), mutex_(mutex) {
+    listen_on(pipe);
   }
   ~ListeningGuard() override { release(); }
 
-  // The listener stops and the mutex goes, so that a launcher started now
-  // becomes the running instance.
+  // The listener stops and closes its pipe, then the mutex goes, so that a
+  // launcher started now becomes the running instance, with a pipe of its
+  // own.
   void release() override {
-    std::call_once(released_, [this] {
+    const std::lock_guard lock(guard_mutex_);
+    if (released_) return;
+    released_ = true;
+    if (stop_.valid()) {
       SetEvent(stop_.get());
-      mutex_.reset();
-    });
+      WaitForSingleObject(listener_ended_.get(),
+                          static_cast<DWORD>(std::chrono::milliseconds(kHandoverLimit).count()));
+    }
+    stop_.reset();
+    listener_ended_.reset();
+    mutex_.reset();
+  }
+
+  bool take_back() override {
+    const std::lock_guard lock(guard_mutex_);
+    if (!released_) return true;
+    bool taken = false;
+    HANDLE mutex = claim_key(mutex_name(key_), taken);
+    if (mutex == nullptr) return false;
+    mutex_.reset(mutex);
+    released_ = false;
+    listen_on(create_pipe(pipe_name(key_), true));
+    return true;
   }
 
  private:
+  void listen_on(HANDLE pipe) {
+    if (pipe == INVALID_HANDLE_VALUE) return;
+    stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    listener_ended_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    // The thread owns its own handles of both events, so that it may
+    // outlive the guard.
+    HANDLE stop = nullptr;
+    HANDLE ended = nullptr;
+    if (!stop_.valid() || !listener_ended_.valid() ||
+        !DuplicateHandle(GetCurrentProcess(), stop_.get(), GetCurrentProcess(), &stop, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS) ||
+        !DuplicateHandle(GetCurrentProcess(), listener_ended_.get(), GetCurrentProcess(), &ended, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+      if (stop != nullptr) CloseHandle(stop);
+      CloseHandle(pipe);
+      stop_.reset();
+      listener_ended_.reset();
+      return;
+    }
+    std::thread([pipe, stop, ended, on_handover = on_handover_] {
+      UniqueHandle owned_stop(stop);
+      UniqueHandle owned_ended(ended);
+      {
+        UniqueHandle current(pipe);
+        while (wait_for_client(current.get(), stop)) {
+          Handover handover;
+          const bool received = receive_handover(current.get(), stop, handover);
+          DisconnectNamedPipe(current.get());
+          if (received) on_handover(std::move(handover));
+          if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) break;
+        }
+      }
+      // The pipe is closed: its name is free for the next first instance.
+      SetEvent(ended);
+    }).detach();
+  }
+
+  const std::wstring key_;
+  const HandoverHandler on_handover_;
+  std::mutex guard_mutex_;  // release and take_back, one at a time
   UniqueHandle mutex_;
   UniqueHandle stop_;
-  std::once_flag released_;
-};
-
-// Holds the mutex only: the hand-over pipe could not be made.
-class MutexGuard : public InstanceGuard {
- public:
-  explicit MutexGuard(HANDLE mutex) : mutex_(mutex) {}
-  void release() override {
-    std::call_once(released_, [this] { mutex_.reset(); });
-  }
-
- private:
-  UniqueHandle mutex_;
-  std::once_flag released_;
+  UniqueHandle listener_ended_;
+  bool released_ = false;
 };
 
 // Runs unguarded when the key cannot be set up at all: one launcher too many
@@ -173,12 +228,17 @@ class NoGuard : public InstanceGuard {};
 
 // The second start's side: finds the running instance's pipe, sends, waits
 // for its acknowledgement. Every failure just ends the attempt.
-void hand_over(const std::wstring& pipe_name, const Handover& own) {
+void hand_over(const std::wstring& name, const Handover& own) {
   for (int attempt = 0; attempt < kHandoverLookAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kHandoverLookInterval);
-    UniqueHandle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    UniqueHandle pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!pipe.valid()) continue;
+    // The running instance brings its window to the front when it has the
+    // hand-over; Windows lets it only with the leave of the process the
+    // player just started, this one.
+    ULONG server = 0;
+    if (GetNamedPipeServerProcessId(pipe.get(), &server)) AllowSetForegroundWindow(server);
     const auto deadline = Clock::now() + kHandoverLimit;
     std::string data = with_length(encode_handover(own));
     if (transfer_all(pipe.get(), true, data.data(), static_cast<DWORD>(data.size()), deadline)) {
@@ -194,18 +254,15 @@ void hand_over(const std::wstring& pipe_name, const Handover& own) {
 std::unique_ptr<InstanceGuard> claim_single_instance(std::string_view app_id, const Handover& own,
                                                      HandoverHandler on_handover) {
   const std::wstring key = key_name(app_id);
-  const std::wstring pipe_name = L"\\\\.\\pipe\\" + key;
-  const std::wstring mutex_name = L"Local\\" + key;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-  if (mutex == nullptr) return std::make_unique<NoGuard>();
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
-    hand_over(pipe_name, own);
+  bool taken = false;
+  HANDLE mutex = claim_key(mutex_name(key), taken);
+  if (taken) {
+    hand_over(pipe_name(key), own);
     return nullptr;
   }
-  HANDLE pipe = create_pipe(pipe_name, true);
-  if (pipe == INVALID_HANDLE_VALUE) return std::make_unique<MutexGuard>(mutex);
-  return std::make_unique<ListeningGuard>(mutex, pipe, pipe_name, std::move(on_handover));
+  if (mutex == nullptr) return std::make_unique<NoGuard>();
+  return std::make_unique<ListeningGuard>(mutex, create_pipe(pipe_name(key), true), key,
+                                          std::move(on_handover));
 }
 
 }  // namespace wexen::platform

@@ -7,30 +7,12 @@
 # Arguments: WINE MSI VERSION NEXT_MSI NEXT_VERSION
 set -euo pipefail
 source "$(dirname "$0")/wine_prefix.sh"
+source "$(dirname "$0")/installed_store.sh"
 wine=$1 msi=$2 version=$3 next_msi=$4 next_version=$5
 wine_prefix_start "$wine"
 unset DISPLAY
 
-program_dir="$WINEPREFIX/drive_c/Program Files/Wexen Store"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-
-# msiexec ARGS...: quiet, waited for until every process it started ended.
-msiexec() {
-  local rc=0
-  "$wine" msiexec "$@" /qn >"$wine_prefix_work/msiexec.log" 2>&1 || rc=$?
-  "$wine_prefix_server" -w
-  ((rc == 0)) || fail "msiexec $* ended with $rc: $(cat "$wine_prefix_work/msiexec.log")"
-}
-
-# One line "DisplayVersion|Publisher" per uninstall entry named Wexen Store.
-store_entries() {
-  "$wine" reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' | awk '
-    /^HKEY_/ { if (name == "Wexen Store") print version "|" publisher; name = version = publisher = "" }
-    $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
-    $1 == "DisplayVersion" { sub(/^ *DisplayVersion +REG_SZ +/, ""); version = $0 }
-    $1 == "Publisher" { sub(/^ *Publisher +REG_SZ +/, ""); publisher = $0 }
-    END { if (name == "Wexen Store") print version "|" publisher }'
-}
+program_dir=$(store_program_dir)
 
 # The Start menu's shortcut: in the machine's Programs folder, or, as Wine's
 # msiexec places it, the user's.
@@ -48,7 +30,7 @@ expect_installed() {
   entries=$(store_entries)
   [[ "$entries" == "$expected|Wexen" ]] || fail "uninstall entries after installing $expected: '$entries'"
   local installed
-  installed=$("$wine" "$program_dir/wexen-store.exe" --version | tr -d '\r')
+  installed=$(installed_program_version)
   [[ "$installed" == "Wexen Store $expected" ]] || fail "the installed program says '$installed'"
   [[ -n "$(shortcuts)" ]] || fail "no Start-menu shortcut"
   # Add/Remove Programs shows the product icon the installer registered.
@@ -59,7 +41,7 @@ expect_installed() {
   echo "ok: $expected installed in Program Files, registered once, with shortcut and icon"
 }
 
-msiexec /i "$(windows_path "$msi")"
+quiet_msiexec /i "$(windows_path "$msi")"
 expect_installed "$version"
 
 # The player's data, in the folder the launcher keeps it in.
@@ -69,10 +51,10 @@ mkdir -p "$data_dir/games/some-game/1.0"
 echo '{"games":[]}' >"$data_dir/library.json"
 echo game >"$data_dir/games/some-game/1.0/game.exe"
 
-msiexec /i "$(windows_path "$next_msi")"
+quiet_msiexec /i "$(windows_path "$next_msi")"
 expect_installed "$next_version"
 
-msiexec /x "$(windows_path "$next_msi")"
+quiet_msiexec /x "$(windows_path "$next_msi")"
 [[ ! -e "$program_dir" ]] || fail "Program Files\\Wexen Store is left after uninstalling: $(ls -A "$program_dir")"
 [[ -z "$(store_entries)" ]] || fail "an uninstall entry is left: $(store_entries)"
 [[ -z "$(shortcuts)" ]] || fail "the Start-menu shortcut is left: $(shortcuts)"

@@ -1,12 +1,19 @@
 # Sourced by the Windows program's tests: a Wine prefix of the test's own in
 # a temporary folder, so that installing, registering and dialogs never touch
 # the build's prefix or another test's. `wine_prefix_start WINE` makes it;
-# everything the test started in it (and its X server, when it made one) is
+# everything the test started in it (and its X server, when it made one, and
+# the programs of this machine named in wine_prefix_host_pids) is
 # ended and the folder removed when the test ends, however it ends.
 
 wine_prefix_work=$(mktemp -d "${TMPDIR:-/tmp}/wexen-wine-test.XXXXXX")
 wine_prefix_xvfb_pid=
+wine_prefix_host_pids=() # programs of this machine the test started (servers)
 wine_prefix_cleanup() {
+  local pid
+  for pid in "${wine_prefix_host_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [[ -n "${WINEPREFIX:-}" && -n "${wine_prefix_server:-}" ]]; then
     "$wine_prefix_server" -k 2>/dev/null || true
   fi

@@ -201,5 +201,49 @@ TEST(SingleInstance, SecondClaimHandsItsArgumentsToTheFirst) {
   first.reset();
 }
 
+// Counts the hand-overs one guard receives.
+struct HandoverCount {
+  std::atomic<int> count{0};
+  HandoverHandler handler() {
+    return [this](Handover) { ++count; };
+  }
+};
+
+// After giving its key up for an updated launcher that then could not be
+// started, the running launcher takes the key back, unless a start in
+// between took it: that one is the running instance now.
+TEST(SingleInstance, KeyIsTakenBackUnlessAnotherStartHoldsIt) {
+  struct Case {
+    const char* name;
+    bool another_start_between;
+  };
+  const Case cases[] = {{"nobody started in between", false}, {"another start took the key", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string app_id = "test.wexen.take-back." + std::to_string(GetCurrentProcessId());
+    HandoverCount first_count;
+    auto first = claim_single_instance(app_id, {}, first_count.handler());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->take_back()) << "a guard that never gave its key up has it";
+
+    first->release();
+    HandoverCount between_count;
+    std::unique_ptr<InstanceGuard> between;
+    if (c.another_start_between) {
+      between = claim_single_instance(app_id, {}, between_count.handler());
+      ASSERT_NE(between, nullptr);
+    }
+    EXPECT_EQ(first->take_back(), !c.another_start_between);
+
+    // A later start hands over to whichever holds the key.
+    EXPECT_EQ(claim_single_instance(app_id, {{"--later"}, "C:\\"}, [](Handover) {}), nullptr);
+    HandoverCount& holder = c.another_start_between ? between_count : first_count;
+    EXPECT_TRUE(test::wait_until([&] { return holder.count == 1; }));
+    EXPECT_EQ((c.another_start_between ? first_count : between_count).count, 0);
+    between.reset();
+    first.reset();
+  }
+}
+
 }  // namespace
 }  // namespace wexen::platform
