@@ -40,7 +40,8 @@ Status Win32Toolkit::start(app::Launcher& launcher, int&, char**&) {
       launcher.settings, app::allow_local(), own_pages_served(), app::PlayerGestures::engine_flag);
   calls_ = std::make_unique<app::PageCalls>(launcher.settings, own_pages_served(), *this,
                                             [&launcher] { return launcher.services(); });
-  events_ = std::make_shared<PageEventPoster>(*this);
+  events_ = std::make_shared<PageEventPoster>(
+      *this, [calls = calls_.get()](std::string_view event) { return calls->page_listens(event); });
   return {};
 }
 
