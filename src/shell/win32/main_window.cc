@@ -82,7 +82,10 @@ Status register_window_class(HINSTANCE instance) {
   window_class.hIconSm = static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(kProductIconResource), IMAGE_ICON,
                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  if (RegisterClassExW(&window_class) == 0) return fail(platform::last_os_error_text());
+  // Registered already by an earlier window of this program: the same class.
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return fail(platform::last_os_error_text());
+  }
   return {};
 }
 
