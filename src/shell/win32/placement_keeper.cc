@@ -10,10 +10,6 @@
 namespace wexen::shell::win32 {
 namespace {
 
-// Moving or resizing a window reports dozens of changes a second; they are
-// written once things have settled for this long.
-constexpr UINT kSaveDelayMs = 300;
-
 int to_logical(int pixels, UINT dpi) {
   return MulDiv(pixels, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
 }
@@ -90,7 +86,7 @@ void PlacementKeeper::changed() {
   // Before the window is first shown, its changes are the keeper's own.
   if (window_ == nullptr || !IsWindowVisible(window_)) return;
   capture();
-  SetTimer(window_, kSaveTimer, kSaveDelayMs, nullptr);
+  SetTimer(window_, kSaveTimer, app::kPlacementSaveDelayMs, nullptr);
 }
 
 void PlacementKeeper::save_due() {

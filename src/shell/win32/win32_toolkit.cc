@@ -112,7 +112,7 @@ void Win32Toolkit::prepare_main_window() {
 
 Status Win32Toolkit::build_main_window(const std::string& start_url) {
   if (built_) {
-    return fail("a window labelled " + std::string(app::kMainWindow.label) + " already exists");
+    return fail(std::string(app::kMainWindowExists));
   }
   prepare_main_window();
   if (window_failure_) return fail(*window_failure_);
