@@ -21,4 +21,7 @@ struct MainWindowFacts {
 
 inline constexpr MainWindowFacts kMainWindow{};
 
+// Why a shell builds no second main window.
+inline constexpr std::string_view kMainWindowExists = "a window labelled main already exists";
+
 }  // namespace wexen::app

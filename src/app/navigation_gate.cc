@@ -7,8 +7,12 @@
 
 namespace wexen::app {
 
-NavigationGate::NavigationGate(Settings settings, bool allow_local, OwnPagesServed served)
-    : settings_(std::move(settings)), allow_local_(allow_local), served_(served) {}
+NavigationGate::NavigationGate(Settings settings, bool allow_local, OwnPagesServed served,
+                               PlayerGestures gestures)
+    : settings_(std::move(settings)),
+      allow_local_(allow_local),
+      served_(served),
+      gestures_(gestures) {}
 
 GateDecision NavigationGate::decide(const NavigationRequest& request) {
   using Action = GateDecision::Action;
@@ -41,8 +45,7 @@ GateDecision NavigationGate::guard(const NavigationRequest& request) {
       // Only what the player asked for leaves the window, once per press:
       // a frame's navigation never does, whatever press came before it, and
       // neither do loads, timers and redirects that no press led to.
-      if (request.frame != NavigatingFrame::inner && request.user_gesture &&
-          openings_.take(parsed->href())) {
+      if (players_own(parsed->href(), request)) {
         return {Action::refuse_and_open_outside, outside_address(*parsed)};
       }
       return {Action::refuse, {}};
@@ -50,6 +53,12 @@ GateDecision NavigationGate::guard(const NavigationRequest& request) {
       return {Action::refuse, {}};
   }
   return {Action::refuse, {}};
+}
+
+bool NavigationGate::players_own(const std::string& href, const NavigationRequest& request) {
+  if (!request.user_gesture) return false;
+  if (gestures_ == PlayerGestures::engine_flag) return request.frame == NavigatingFrame::top;
+  return request.frame != NavigatingFrame::inner && openings_.take(href);
 }
 
 }  // namespace wexen::app

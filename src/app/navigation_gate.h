@@ -22,6 +22,20 @@ struct NavigationRequest {
   bool user_gesture = false;
 };
 
+// How a shell tells the player's own navigations from a page's.
+enum class PlayerGestures {
+  // The web view's gesture flag, and the window's presses as the top page
+  // confirms them through a script that page scripts cannot reach
+  // (openings()): one opening per press, for an address it aimed at.
+  presses_seen,
+  // The web view's own gesture flag on the top document's navigations, and
+  // nothing else: for a web view whose page scripts share every script world
+  // with the launcher's, so that whatever a page reports could be forged,
+  // and whose engine sets that flag itself. Frames' navigations, and those
+  // of unknown frames, never open outside.
+  engine_flag,
+};
+
 // What the shell does with a navigation.
 struct GateDecision {
   enum class Action { allow, refuse, refuse_and_open_outside };
@@ -39,7 +53,8 @@ struct GateDecision {
 // for. One per window; UI thread only.
 class NavigationGate {
  public:
-  NavigationGate(Settings settings, bool allow_local, OwnPagesServed served);
+  NavigationGate(Settings settings, bool allow_local, OwnPagesServed served,
+                 PlayerGestures gestures = PlayerGestures::presses_seen);
 
   // The blank page that the web view loads before the window exists, so
   // that its processes start early: allowed once, before anything else.
@@ -56,10 +71,14 @@ class NavigationGate {
 
  private:
   GateDecision guard(const NavigationRequest& request);
+  // Whether the player asked for `href` to open outside: at most once per
+  // press when presses are seen.
+  bool players_own(const std::string& href, const NavigationRequest& request);
 
   Settings settings_;
   bool allow_local_;
   OwnPagesServed served_;
+  PlayerGestures gestures_;
   OutsideOpenings openings_;
   bool warm_up_pending_ = false;
   bool built_ = false;

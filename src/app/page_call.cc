@@ -43,16 +43,25 @@ void PageCalls::call(std::string_view page_address, std::uint64_t page_load,
     answer(failure_reply("Invalid arguments"));
     return;
   }
+  // The event that a successful answer lets this page listen to.
+  std::string listens_to;
+  if (command == kListenCommand && args.is_object()) {
+    const auto event = args.find("event");
+    if (event != args.end() && event->is_string()) listens_to = event->get<std::string>();
+  }
   // The command may take long (an uninstall deletes a whole folder), so it
   // runs off the UI thread; the answer comes back on it, where the document
   // that is shown then is known.
   tasks_.run_in_background([this, services = services_(), command = std::string(command),
-                            args = std::move(args), page_load, answer = std::move(answer)] {
+                            args = std::move(args), page_load, answer = std::move(answer),
+                            listens_to = std::move(listens_to)] {
     Result<std::string> result = call_command(services, command, args);
     std::string reply = result ? success_reply(*result) : failure_reply(result.error());
     tasks_.run_on_ui_thread(
-        [this, page_load, reply = std::move(reply), answer = std::move(answer)]() mutable {
+        [this, page_load, reply = std::move(reply), answer = std::move(answer),
+         listens_to = result && !listens_to.empty() ? listens_to : std::string()]() mutable {
           if (page_load_ == page_load) {
+            if (!listens_to.empty()) listened_.insert(std::move(listens_to));
             answer(std::move(reply));
           } else {
             answer(std::nullopt);

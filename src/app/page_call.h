@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,10 @@ class PageCalls {
 
   // The window committed to a new document: answers still on their way to
   // earlier documents are dropped.
-  void page_loaded() { ++page_load_; }
+  void page_loaded() {
+    ++page_load_;
+    listened_.clear();
+  }
   // The number of the document shown now, to hand to call() with each call.
   std::uint64_t page_load() const { return page_load_; }
 
@@ -50,6 +54,14 @@ class PageCalls {
   void call(std::string_view page_address, std::uint64_t page_load, std::string_view command,
             std::string_view args_text, PageAnswer answer);
 
+  // The call by which a page asks for an event: {"event":"<name>"}.
+  static constexpr std::string_view kListenCommand = "listen_event";
+  // Whether the document shown now may be sent `event`: its kListenCommand
+  // call for it succeeded. A shell whose pages share every script world
+  // with its own (so that a page reads whatever the window is sent) sends a
+  // page no other event.
+  bool page_listens(std::string_view event) const { return listened_.contains(event); }
+
  private:
   Settings settings_;
   OwnPagesServed served_;
@@ -57,6 +69,8 @@ class PageCalls {
   TaskRunner& tasks_;
   std::function<AppServices()> services_;
   std::uint64_t page_load_ = 0;
+  // The events that the document shown now listens to.
+  std::set<std::string, std::less<>> listened_;
 };
 
 // The reply texts: a success holds the command's JSON text as it is (its

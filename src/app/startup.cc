@@ -45,17 +45,25 @@ std::string normalized_url(const std::string& text) {
 
 }  // namespace
 
-std::optional<int> answer_option(int argc, char** argv, const Settings& settings) {
+std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings,
+                                              std::string_view version) {
   if (argc < 2) return std::nullopt;
   const std::string_view option = argv[1];
-  if (option == "--version") {
-    std::printf("%s %s\n", settings.product_name.c_str(), std::string(kAppVersion).c_str());
-  } else if (option == "--help") {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-  } else {
-    return std::nullopt;
-  }
+  if (option == "--version") return settings.product_name + " " + std::string(version) + "\n";
+  if (option == "--help") return std::string(kUsage);
+  return std::nullopt;
+}
+
+std::optional<int> answer_option(int argc, char** argv, const Settings& settings) {
+  const auto text = option_answer_text(argc, argv, settings, kAppVersion);
+  if (!text) return std::nullopt;
+  std::fwrite(text->data(), 1, text->size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+void report_window_failure(const std::string& error) {
+  std::fprintf(stderr, "could not open the window: %s\n", error.c_str());
+  std::fflush(stderr);
 }
 
 int launcher_main(Toolkit& toolkit, int argc, char** argv) {
@@ -141,7 +149,7 @@ void open_main_window(Launcher& launcher, Toolkit& toolkit) {
                                : offline_page_url(launcher.settings, toolkit.own_pages_served());
     toolkit.run_on_ui_thread([&toolkit, start_url] {
       if (auto built = toolkit.build_main_window(start_url); !built) {
-        std::fprintf(stderr, "could not open the window: %s\n", built.error().c_str());
+        report_window_failure(built.error());
       }
     });
   });

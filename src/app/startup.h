@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/launcher.h"
 #include "app/toolkit.h"
@@ -18,6 +20,18 @@ int launcher_main(Toolkit& toolkit, int argc, char** argv);
 // exit code once answered. Other arguments are handed to the running
 // launcher as they are.
 std::optional<int> answer_option(int argc, char** argv, const Settings& settings);
+
+// The text with which answer_option answers `argv`, `version` being the
+// program's, or nothing for a command line that starts the launcher. For a
+// shell that must write it elsewhere than to the standard output it was
+// given (a GUI program has none).
+std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings,
+                                              std::string_view version);
+
+// Reports on the standard error stream that the main window could not be
+// made, with the toolkit's `error`; the process stays up without a window.
+// For a toolkit that learns of it only after build_main_window returned.
+void report_window_failure(const std::string& error);
 
 // Start-up in its order: the toolkit, the single-instance guard (a second
 // start hands over and ends here, with 0), the window placements, the

@@ -4,6 +4,10 @@
 
 namespace wexen::app {
 
+// Moving or resizing a window reports dozens of changes a second; a shell
+// writes the placements once they have settled for this long.
+inline constexpr unsigned kPlacementSaveDelayMs = 300;
+
 // The saved placement of one window. Sizes and positions are in logical
 // pixels; width and height are those of the window when it was last neither
 // maximised nor full screen, so that un-maximising returns to them.

@@ -174,7 +174,7 @@ void prepare_web_view(Shell& shell) {
 
 Status build_main_window(Shell& shell, const std::string& start_url) {
   if (shell.main_window != nullptr) {
-    return fail("a window labelled " + std::string(kFacts.label) + " already exists");
+    return fail(std::string(app::kMainWindowExists));
   }
 
   WebKitWebView* web_view =

@@ -1,13 +1,6 @@
 #include "shell/gtk/placement_keeper.h"
 
 namespace wexen::shell {
-namespace {
-
-// Moving or resizing a window reports dozens of changes a second; they are
-// written once things have settled for this long.
-constexpr guint kSaveDelayMs = 300;
-
-}  // namespace
 
 struct PlacementKeeper::Tracked {
   PlacementKeeper* keeper;
@@ -61,7 +54,7 @@ void PlacementKeeper::save() {
 
 void PlacementKeeper::schedule_save() {
   if (save_timer_ != 0) g_source_remove(save_timer_);
-  save_timer_ = g_timeout_add(kSaveDelayMs, on_save_timer, this);
+  save_timer_ = g_timeout_add(app::kPlacementSaveDelayMs, on_save_timer, this);
 }
 
 gboolean PlacementKeeper::on_save_timer(gpointer data) {

@@ -85,11 +85,13 @@ void PageEventPoster::post_to(ICoreWebView2* view) {
 }
 
 void PageEventPoster::emit(std::string_view event, const std::string& payload_json) {
-  tasks_.run_on_ui_thread(
-      [poster = weak_from_this(), message = app::event_message(event, payload_json)] {
-        const std::shared_ptr<PageEventPoster> alive = poster.lock();
-        if (alive && alive->view_ != nullptr) post_message(alive->view_, message);
-      });
+  tasks_.run_on_ui_thread([poster = weak_from_this(), name = std::string(event),
+                           message = app::event_message(event, payload_json)] {
+    const std::shared_ptr<PageEventPoster> alive = poster.lock();
+    if (alive && alive->view_ != nullptr && alive->page_listens_(name)) {
+      post_message(alive->view_, message);
+    }
+  });
 }
 
 }  // namespace wexen::shell::win32

@@ -5,6 +5,7 @@
 
 #include <WebView2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,12 +40,18 @@ class Bridge {
 };
 
 // The events' way to the main window's pages: each event is posted to the
-// page shown, on the UI thread. Made before the web view exists; events
-// before it, or after it has gone, are dropped.
+// page shown, on the UI thread, when that page listens to it. Whatever the
+// web view is sent, any script of the page can read: there is no script
+// world of the launcher's own to hold it back. Made before the web view
+// exists; events before it, or after it has gone, are dropped.
 class PageEventPoster final : public EventSink,
                               public std::enable_shared_from_this<PageEventPoster> {
  public:
-  explicit PageEventPoster(app::TaskRunner& tasks) : tasks_(tasks) {}
+  // Whether the page shown now listens to an event; asked on the UI thread.
+  using PageListens = std::function<bool(std::string_view event)>;
+
+  PageEventPoster(app::TaskRunner& tasks, PageListens page_listens)
+      : tasks_(tasks), page_listens_(std::move(page_listens)) {}
   ~PageEventPoster() override;
   PageEventPoster(const PageEventPoster&) = delete;
   PageEventPoster& operator=(const PageEventPoster&) = delete;
@@ -57,6 +64,7 @@ class PageEventPoster final : public EventSink,
 
  private:
   app::TaskRunner& tasks_;
+  PageListens page_listens_;
   ICoreWebView2* view_ = nullptr;  // one reference held
 };
 

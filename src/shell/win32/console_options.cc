@@ -5,37 +5,19 @@
 
 #include "shell/win32/console_options.h"
 
-#include <string_view>
-
+#include "app/startup.h"
 #include "base/version.h"
 #include "platform/wide_text_win32.h"
 #include "shell/win32/parent_console.h"
 
 namespace wexen::shell::win32 {
-namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: wexen-store [--version | --help]\r\n"
-    "Opens the Wexen Store window; a second start brings the running window back.\r\n"
-    "  --version  print the version and exit\r\n"
-    "  --help     print this help and exit\r\n";
-
-}  // namespace
-
-std::optional<int> answer_console_option(const std::vector<std::string>& arguments,
-                                         const Settings& settings) {
-  if (arguments.size() < 2) return std::nullopt;
-  const std::string_view option = arguments[1];
-  bool written = false;
-  if (option == "--version") {
-    written =
-        write_to_standard_output(settings.product_name + " " + std::string(kAppVersion) + "\r\n");
-  } else if (option == "--help") {
-    written = write_to_standard_output(kUsage);
-  } else {
-    return std::nullopt;
-  }
-  return written ? 0 : 1;
+std::optional<int> answer_console_option(int argc, char** argv, const Settings& settings) {
+  // The version compiled into this program, which a build of the same
+  // sources for another version sets for the program alone.
+  const auto text = app::option_answer_text(argc, argv, settings, kAppVersion);
+  if (!text) return std::nullopt;
+  return write_to_standard_output(*text) ? 0 : 1;
 }
 
 std::vector<std::string> command_line_arguments() {

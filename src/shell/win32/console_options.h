@@ -8,12 +8,11 @@
 
 namespace wexen::shell::win32 {
 
-// The options that answer on the starting console without a window, before
-// any folder is made: "--version" and "--help" as the first argument (after
-// the program's own name). Returns the exit code when one was answered;
+// The options that answer without a window, before any folder is made
+// (app/startup.h), written to the starting console: a GUI program has no
+// standard output of its own. Returns the exit code when one was answered;
 // nothing for every other command line, which starts the launcher.
-std::optional<int> answer_console_option(const std::vector<std::string>& arguments,
-                                         const Settings& settings);
+std::optional<int> answer_console_option(int argc, char** argv, const Settings& settings);
 
 // The process's command line split as Windows programs split it, in UTF-8,
 // the program's own name first.

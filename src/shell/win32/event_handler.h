@@ -47,4 +47,41 @@ class EventHandler final : public Handler {
   ULONG references_ = 1;
 };
 
+// One WebView2 completion handler (ICoreWebView2...CompletedHandler,
+// identified by `iid`) that calls a function with the outcome and what was
+// made. Owned by its references, as EventHandler.
+template <typename Handler, const IID& iid, typename Made>
+class CompletedHandler final : public Handler {
+ public:
+  using Function = std::function<HRESULT(HRESULT outcome, Made* made)>;
+
+  static Handler* make(Function function) { return new CompletedHandler(std::move(function)); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(wanted, IID_IUnknown) || IsEqualIID(wanted, iid)) {
+      *out = static_cast<Handler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT outcome, Made* made) override {
+    return function_(outcome, made);
+  }
+
+ private:
+  explicit CompletedHandler(Function function) : function_(std::move(function)) {}
+
+  Function function_;
+  ULONG references_ = 1;
+};
+
 }  // namespace wexen::shell::win32

@@ -2,18 +2,19 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "app/startup.h"
 #include "base/settings.h"
 #include "shell/win32/console_options.h"
-#include "shell/win32/main_window.h"
 #include "shell/win32/missing_runtime_dialog.h"
-#include "shell/win32/parent_console.h"
 #include "shell/win32/webview2_runtime.h"
+#include "shell/win32/win32_toolkit.h"
 
 namespace {
 
 // The exit code when the launcher cannot show the store at all.
-constexpr int kExitNoWindow = 1;
+constexpr int kExitNoWebView = 1;
 
 }  // namespace
 
@@ -21,23 +22,21 @@ constexpr int kExitNoWindow = 1;
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   using namespace wexen::shell::win32;
   const wexen::Settings& settings = wexen::builtin_settings();
+  // The command line in UTF-8, as every shell hands it on.
+  std::vector<std::string> arguments = command_line_arguments();
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(arguments.size());
   // Answered before any window or folder exists.
-  if (const auto answered = answer_console_option(command_line_arguments(), settings)) {
-    return *answered;
-  }
+  if (const auto answered = answer_console_option(argc, argv.data(), settings)) return *answered;
   // Without the runtime there can be no web view: the player is told how to
   // get it, and the launcher ends once the dialog is closed.
   if (!webview2_runtime_version()) {
     show_missing_runtime_dialog(settings);
-    return kExitNoWindow;
+    return kExitNoWebView;
   }
-  auto window = create_main_window(instance, settings);
-  if (!window) {
-    write_to_standard_error("could not open the window: " + window.error() + "\n");
-    return kExitNoWindow;
-  }
-  // The web view's environment, its controller and the bridge attach to
-  // this window here, before it is shown.
-  ShowWindow(*window, show);
-  return run_message_loop();
+  // Lives until the process ends, as the launcher does.
+  auto* toolkit = new Win32Toolkit(instance, show);
+  return wexen::app::launcher_main(*toolkit, argc, argv.data());
 }

@@ -1,5 +1,6 @@
 #include "shell/win32/main_window.h"
 
+#include "app/main_window_facts.h"
 #include "platform/os_error.h"
 #include "platform/wide_text_win32.h"
 
@@ -7,28 +8,46 @@ namespace wexen::shell::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"WexenStoreMainWindow";
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
-constexpr int kMinWidth = 1024;
-constexpr int kMinHeight = 640;
-constexpr COLORREF kBackground = RGB(0x0B, 0x0A, 0x10);
+constexpr const app::MainWindowFacts& kFacts = app::kMainWindow;
+constexpr COLORREF kBackground = RGB(kFacts.red, kFacts.green, kFacts.blue);
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 constexpr UINT kLogicalDpi = USER_DEFAULT_SCREEN_DPI;
 
-// The outer size whose client area is `width` x `height` logical pixels at
-// `dpi`.
-SIZE outer_size(int width, int height, UINT dpi) {
-  RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), kLogicalDpi),
-            MulDiv(height, static_cast<int>(dpi), kLogicalDpi)};
-  AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
-  return {rect.right - rect.left, rect.bottom - rect.top};
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
 }
 
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  // Until WM_NCCREATE there are none.
+  static MainWindowHooks none;
+  auto* held = reinterpret_cast<MainWindowHooks*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const MainWindowHooks& hooks = held != nullptr ? *held : none;
   switch (message) {
+    case WM_SIZE:
+      call(hooks.resized);
+      call(hooks.moved);
+      return 0;
+    case WM_MOVE:
+      call(hooks.moved);
+      return 0;
+    case WM_SETFOCUS:
+      call(hooks.focused);
+      return 0;
+    case WM_TIMER:
+      if (hooks.timer) hooks.timer(wparam);
+      return 0;
+    case WM_CLOSE:
+      call(hooks.closing);
+      DestroyWindow(window);
+      return 0;
     case WM_GETMINMAXINFO: {
-      const SIZE minimum = outer_size(kMinWidth, kMinHeight, GetDpiForWindow(window));
+      const SIZE minimum =
+          main_window_outer_size(kFacts.min_width, kFacts.min_height, GetDpiForWindow(window));
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       info->ptMinTrackSize = {minimum.cx, minimum.cy};
       return 0;
@@ -63,24 +82,35 @@ Status register_window_class(HINSTANCE instance) {
   window_class.hIconSm = static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(kProductIconResource), IMAGE_ICON,
                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  if (RegisterClassExW(&window_class) == 0) return fail(platform::last_os_error_text());
+  // Registered already by an earlier window of this program: the same class.
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return fail(platform::last_os_error_text());
+  }
   return {};
 }
 
 }  // namespace
 
-Result<HWND> create_main_window(HINSTANCE instance, const Settings& settings) {
+SIZE main_window_outer_size(int width, int height, UINT dpi) {
+  RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), kLogicalDpi),
+            MulDiv(height, static_cast<int>(dpi), kLogicalDpi)};
+  AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+Result<HWND> create_main_window(HINSTANCE instance, const std::string& title,
+                                MainWindowHooks* hooks) {
   if (auto registered = register_window_class(instance); !registered) {
     return fail(registered.error());
   }
   // Made at the logical size first; the monitor it lands on decides its DPI,
   // and so its size in pixels.
-  const SIZE initial = outer_size(kWidth, kHeight, kLogicalDpi);
-  HWND window = CreateWindowExW(
-      kExStyle, kWindowClass, platform::wide_from_utf8(settings.product_name).c_str(), kStyle,
-      CW_USEDEFAULT, CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, instance, nullptr);
+  const SIZE initial = main_window_outer_size(kFacts.width, kFacts.height, kLogicalDpi);
+  HWND window = CreateWindowExW(kExStyle, kWindowClass, platform::wide_from_utf8(title).c_str(),
+                                kStyle, CW_USEDEFAULT, CW_USEDEFAULT, initial.cx, initial.cy,
+                                nullptr, nullptr, instance, hooks);
   if (window == nullptr) return fail(platform::last_os_error_text());
-  const SIZE scaled = outer_size(kWidth, kHeight, GetDpiForWindow(window));
+  const SIZE scaled = main_window_outer_size(kFacts.width, kFacts.height, GetDpiForWindow(window));
   SetWindowPos(window, nullptr, 0, 0, scaled.cx, scaled.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return window;

@@ -22,4 +22,11 @@ std::optional<std::string> webview2_runtime_version() {
   return text;
 }
 
+HRESULT make_webview2_environment(
+    const std::filesystem::path& user_data_folder,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  return CreateCoreWebView2EnvironmentWithOptions(nullptr, user_data_folder.wstring().c_str(),
+                                                  nullptr, handler);
+}
+
 }  // namespace wexen::shell::win32

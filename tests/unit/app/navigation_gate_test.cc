@@ -129,6 +129,54 @@ TEST(NavigationGate, RedirectOfAnAimedLoadOpensOutside) {
   EXPECT_EQ(gate.decide({kElsewhere, kInner, true, true}), kRefuse);
 }
 
+// A web view without a script world of the launcher's own: only the
+// engine's gesture flag on the top document's navigations lets an address
+// out, and what the page reports of presses counts for nothing.
+struct EngineFlagCase {
+  const char* name;
+  std::string url;
+  NavigatingFrame frame;
+  bool user_gesture;
+  bool page_reports_press;
+  GateDecision expected;
+};
+
+void PrintTo(const EngineFlagCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EngineFlag : public testing::TestWithParam<EngineFlagCase> {};
+
+TEST_P(EngineFlag, Decides) {
+  const EngineFlagCase& c = GetParam();
+  NavigationGate gate(builtin_settings(), false, OwnPagesServed::app_scheme_and_local_http,
+                      PlayerGestures::engine_flag);
+  gate.window_built();
+  (void)gate.decide({"https://store.wexen.example/library/", kTop, false, false});
+  if (c.page_reports_press) {
+    gate.openings().press();
+    gate.openings().press_reached_top_page(c.url, false);
+  }
+  EXPECT_EQ(gate.decide({c.url, c.frame, false, c.user_gesture}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineFlag,
+    testing::Values(
+        EngineFlagCase{"top_gesture", kElsewhere, kTop, true, false, outside(kElsewhere)},
+        EngineFlagCase{"top_no_gesture", kElsewhere, kTop, false, false, kRefuse},
+        EngineFlagCase{"page_reported_press_no_gesture", kElsewhere, kTop, false, true, kRefuse},
+        EngineFlagCase{"frame_gesture", kElsewhere, kInner, true, false, kRefuse},
+        EngineFlagCase{"unknown_frame_gesture", kElsewhere, kUnknown, true, false, kRefuse},
+        EngineFlagCase{"mail_top_gesture", "mailto:a@wexen.example?attach=/etc/passwd", kTop, true,
+                       false, outside("mailto:a@wexen.example")},
+        EngineFlagCase{"file_top_gesture", "file:///C:/Windows/win.ini", kTop, true, false,
+                       kRefuse},
+        EngineFlagCase{"own_page_local_http", "http://wexen.localhost/index.html", kTop, false,
+                       false, kAllow},
+        EngineFlagCase{"store", "https://store.wexen.example/x", kInner, false, false, kAllow}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Before the window, only the warm-up page loads; the start address loads
 // as it is, then every navigation passes the guard, redirects included.
 struct StartCase {

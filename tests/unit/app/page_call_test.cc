@@ -146,6 +146,22 @@ TEST(PageCalls, CallFromAnEarlierDocumentIsNotAnswered) {
   EXPECT_EQ(world.answers, (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
+// What a page may be sent follows its own listen calls; today no grant
+// lets any page listen, so no page is sent an event, own pages included.
+TEST(PageCalls, NoPageListensWhileNoGrantAllowsIt) {
+  PageCallWorld world(OwnPagesServed::app_scheme_and_local_http);
+  for (const char* page : {kOwnPage, "http://wexen.localhost/index.html"}) {
+    world.call(page, PageCalls::kListenCommand, R"({"event":"install-progress"})");
+  }
+  world.tasks().run_all();
+  ASSERT_EQ(world.answers.size(), 2u);
+  for (const auto& answer : world.answers) {
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->find(R"("ok":false)"), std::string::npos) << *answer;
+  }
+  EXPECT_FALSE(world.calls().page_listens("install-progress"));
+}
+
 TEST(PageCalls, ReplyTexts) {
   EXPECT_EQ(success_reply(R"({"b":1,"a":2})"), R"({"ok":true,"value":{"b":1,"a":2}})");
   EXPECT_EQ(failure_reply("say \"hi\"\n"), R"({"error":"say \"hi\"\n","ok":false})");

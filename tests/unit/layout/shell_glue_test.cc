@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,6 +29,15 @@ const std::vector<Forbidden>& forbidden() {
       {std::regex(R"re(\bjson::)re"), "JSON"},
       {std::regex(R"re(\burl::parse\b)re"), "URL parsing"},
       {std::regex(R"re(\b(o?fstream|fopen|fwrite|rename|write_file\w*)\b)re"), "a file write"},
+      // The same on Win32; opening the console ("CONOUT$") to write to it is
+      // no file.
+      {std::regex(R"re(\b(_wfopen\w*|_wrename|(Move|Replace|Copy|Delete)File\w*)\b)re"),
+       "a file write"},
+      {std::regex(R"re(\bCreateFile\w*\((?!\s*L"CONOUT\$").*GENERIC_WRITE)re"), "a file write"},
+      // Start-up's own texts come from src/app, the same in every shell.
+      {std::regex(
+           R"re("(Usage: |could not open the window|error while running|Failed to setup))re"),
+       "a text of start-up's"},
   };
   return list;
 }
@@ -64,27 +74,37 @@ TEST(ShellGlue, CheckerNamesFileLineAndWhat) {
       {"#include <fstream>\n", {"f.cc:1: a file write"}},
       {"std::filesystem::rename(a, b);\n", {"f.cc:1: a file write"}},
       {"FILE* f = fopen(path, \"w\");\n", {"f.cc:1: a file write"}},
+      {"HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0,\n", {"f.cc:1: a file write"}},
+      {"MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING);\n", {"f.cc:1: a file write"}},
+      {"FILE* f = _wfopen(path, L\"wb\");\n", {"f.cc:1: a file write"}},
+      {"return CreateFileW(L\"CONOUT$\", GENERIC_READ | GENERIC_WRITE, 0,\n", {}},
+      {"HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,\n", {}},
+      {"  \"Usage: wexen-store [--version | --help]\\r\\n\"\n", {"f.cc:1: a text of start-up's"}},
+      {"write(\"could not open the window: \" + text);\n", {"f.cc:1: a text of start-up's"}},
       // Words in comments and names that merely contain a word are no code.
       {"// the JSON of json:: is parsed in src/app\nint renamed = 0;\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(shell_decisions("f.cc", c.text), c.expected) << c.text;
 }
 
+// Every shell, whichever system the test runs on: the GTK one and the
+// Windows one share every decision.
 TEST(ShellGlue, ShellFilesDecideNothing) {
   const fs::path shell = fs::path(WEXEN_SOURCE_DIR) / "src" / "shell";
   std::vector<std::string> found;
-  int files = 0;
+  std::map<std::string, int> files_by_toolkit;
   for (const auto& entry : fs::recursive_directory_iterator(shell)) {
     if (!entry.is_regular_file()) continue;
     const std::string extension = entry.path().extension().string();
     if (extension != ".h" && extension != ".cc") continue;
-    ++files;
+    ++files_by_toolkit[fs::relative(entry.path(), shell).begin()->string()];
     for (std::string& line :
          shell_decisions(fs::relative(entry.path(), shell).string(), read_file(entry.path()))) {
       found.push_back(std::move(line));
     }
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(files_by_toolkit["gtk"], 0);
+  EXPECT_GT(files_by_toolkit["win32"], 0);
   EXPECT_EQ(found, std::vector<std::string>{});
 }
 

@@ -145,7 +145,7 @@ TEST(Bridge, AnswerForAPageThatHasGoneIsDropped) {
 TEST(PageEventPoster, PostsEachEventToThePageShownOnTheUiThread) {
   test::app::QueuedTasks tasks;
   FakeView view;
-  auto poster = std::make_shared<PageEventPoster>(tasks);
+  auto poster = std::make_shared<PageEventPoster>(tasks, [](std::string_view) { return true; });
   poster->emit("install-progress", R"({"gameId":"a"})");  // no view yet: dropped
   tasks.run_all();
   poster->post_to(&view);
@@ -160,6 +160,27 @@ TEST(PageEventPoster, PostsEachEventToThePageShownOnTheUiThread) {
   tasks.run_all();
   EXPECT_EQ(view.posted.size(), 1u);
   EXPECT_EQ(view.references, 1u);
+}
+
+// A page reads whatever the web view is sent: an event it does not listen to
+// is never sent, and what it listens to is asked when the event's turn comes.
+TEST(PageEventPoster, SendsOnlyEventsThatThePageShownListensTo) {
+  test::app::QueuedTasks tasks;
+  FakeView view;
+  std::string listened = "app-update-available";
+  auto poster = std::make_shared<PageEventPoster>(
+      tasks, [&listened](std::string_view event) { return event == listened; });
+  poster->post_to(&view);
+  poster->emit("install-progress", R"({"gameId":"a"})");
+  poster->emit("app-update-available", "{}");
+  tasks.run_all();
+  // Another page is shown before the next event's turn, and it does not
+  // listen.
+  poster->emit("app-update-available", R"({"late":true})");
+  listened.clear();
+  tasks.run_all();
+  EXPECT_EQ(view.posted, std::vector<std::string>{
+                             R"({"__wexen":"event","event":"app-update-available","text":"{}"})"});
 }
 
 }  // namespace

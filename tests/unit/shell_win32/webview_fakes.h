@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/wide_text_win32.h"
 #include "webview2_stubs.h"
@@ -45,6 +46,73 @@ class Registered {
 
  private:
   Handler* handler_ = nullptr;
+};
+
+// A web view that records which events got a handler, and which scripts
+// and navigations it was asked for, in order; the step named `refused` is
+// refused.
+class RecordingView : public test::ICoreWebView2_4Stub {
+ public:
+  explicit RecordingView(std::string refused = "") : refused_(std::move(refused)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** out) override {
+    *out = IsEqualIID(wanted, IID_ICoreWebView2_4) ? static_cast<ICoreWebView2_4*>(this) : nullptr;
+    return *out != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return record("NavigationStarting");
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*) override {
+    return record("FrameNavigationStarting");
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return record("NewWindowRequested");
+  }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
+                                                    EventRegistrationToken*) override {
+    return record("PermissionRequested");
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler*,
+                                                 EventRegistrationToken*) override {
+    return record("DownloadStarting");
+  }
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+    return record("WebResourceRequestedFilter");
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return record("WebResourceRequested");
+  }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return record("WebMessageReceived");
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                               EventRegistrationToken*) override {
+    return record("ContentLoading");
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+    scripts.push_back(platform::utf8_from_wide(script));
+    return record("AddScriptToExecuteOnDocumentCreated");
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    return record("Navigate " + platform::utf8_from_wide(uri));
+  }
+  // What the shell asked for, in order: handlers, scripts, navigations.
+  std::vector<std::string> registered;
+  std::vector<std::string> scripts;
+
+ private:
+  HRESULT record(const std::string& event) {
+    if (event == refused_) return E_ACCESSDENIED;
+    registered.push_back(event);
+    return S_OK;
+  }
+  std::string refused_;
 };
 
 }  // namespace wexen::test

@@ -14,62 +14,6 @@
 namespace wexen::shell::win32 {
 namespace {
 
-// A web view that records which events got a handler, in order; the event
-// named `refused` is refused.
-class FakeView : public test::ICoreWebView2_4Stub {
- public:
-  explicit FakeView(std::string refused = "") : refused_(std::move(refused)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** out) override {
-    *out = IsEqualIID(wanted, IID_ICoreWebView2_4) ? static_cast<ICoreWebView2_4*>(this) : nullptr;
-    return *out != nullptr ? S_OK : E_NOINTERFACE;
-  }
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
-                                                   EventRegistrationToken*) override {
-    return record("NavigationStarting");
-  }
-  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
-      ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*) override {
-    return record("FrameNavigationStarting");
-  }
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
-                                                   EventRegistrationToken*) override {
-    return record("NewWindowRequested");
-  }
-  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler*,
-                                                    EventRegistrationToken*) override {
-    return record("PermissionRequested");
-  }
-  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler*,
-                                                 EventRegistrationToken*) override {
-    return record("DownloadStarting");
-  }
-  HRESULT STDMETHODCALLTYPE
-  AddWebResourceRequestedFilter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
-    return record("WebResourceRequestedFilter");
-  }
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler*,
-                                                     EventRegistrationToken*) override {
-    return record("WebResourceRequested");
-  }
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
-                                                   EventRegistrationToken*) override {
-    return record("WebMessageReceived");
-  }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
-                                               EventRegistrationToken*) override {
-    return record("ContentLoading");
-  }
-  std::vector<std::string> registered;
-
- private:
-  HRESULT record(const std::string& event) {
-    if (event == refused_) return E_ACCESSDENIED;
-    registered.push_back(event);
-    return S_OK;
-  }
-  std::string refused_;
-};
-
 class Glue {
  public:
   Glue()
@@ -89,7 +33,7 @@ class Glue {
 };
 
 TEST(WebViewGlue, GuardsNavigationsBeforeAnythingElseAndWatchesEveryEvent) {
-  FakeView view;
+  test::RecordingView view;
   Glue glue;
   EXPECT_EQ(glue.attach(&view), S_OK);
   EXPECT_EQ(view.registered,
@@ -100,7 +44,7 @@ TEST(WebViewGlue, GuardsNavigationsBeforeAnythingElseAndWatchesEveryEvent) {
 }
 
 TEST(WebViewGlue, AFailedRegistrationStopsTheRest) {
-  FakeView view("FrameNavigationStarting");
+  test::RecordingView view("FrameNavigationStarting");
   Glue glue;
   EXPECT_EQ(glue.attach(&view), E_ACCESSDENIED);
   EXPECT_EQ(view.registered, std::vector<std::string>{"NavigationStarting"});
