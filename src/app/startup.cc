@@ -45,17 +45,16 @@ std::string normalized_url(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings,
-                                              std::string_view version) {
+std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings) {
   if (argc < 2) return std::nullopt;
   const std::string_view option = argv[1];
-  if (option == "--version") return settings.product_name + " " + std::string(version) + "\n";
+  if (option == "--version") return settings.product_name + " " + std::string(kAppVersion) + "\n";
   if (option == "--help") return std::string(kUsage);
   return std::nullopt;
 }
 
 std::optional<int> answer_option(int argc, char** argv, const Settings& settings) {
-  const auto text = option_answer_text(argc, argv, settings, kAppVersion);
+  const auto text = option_answer_text(argc, argv, settings);
   if (!text) return std::nullopt;
   std::fwrite(text->data(), 1, text->size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

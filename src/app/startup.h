@@ -21,12 +21,11 @@ int launcher_main(Toolkit& toolkit, int argc, char** argv);
 // launcher as they are.
 std::optional<int> answer_option(int argc, char** argv, const Settings& settings);
 
-// The text with which answer_option answers `argv`, `version` being the
-// program's, or nothing for a command line that starts the launcher. For a
-// shell that must write it elsewhere than to the standard output it was
-// given (a GUI program has none).
-std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings,
-                                              std::string_view version);
+// The text with which answer_option answers `argv`, or nothing for a
+// command line that starts the launcher. For a shell that must write it
+// elsewhere than to the standard output it was given (a GUI program has
+// none).
+std::optional<std::string> option_answer_text(int argc, char** argv, const Settings& settings);
 
 // Reports on the standard error stream that the main window could not be
 // made, with the toolkit's `error`; the process stays up without a window.

@@ -6,16 +6,13 @@
 #include "shell/win32/console_options.h"
 
 #include "app/startup.h"
-#include "base/version.h"
 #include "platform/wide_text_win32.h"
 #include "shell/win32/parent_console.h"
 
 namespace wexen::shell::win32 {
 
 std::optional<int> answer_console_option(int argc, char** argv, const Settings& settings) {
-  // The version compiled into this program, which a build of the same
-  // sources for another version sets for the program alone.
-  const auto text = app::option_answer_text(argc, argv, settings, kAppVersion);
+  const auto text = app::option_answer_text(argc, argv, settings);
   if (!text) return std::nullopt;
   return write_to_standard_output(*text) ? 0 : 1;
 }

@@ -142,12 +142,12 @@ TEST(StartupOptions, AnswerWithoutAWindow) {
   // A shell without a standard output writes the same text itself.
   std::string help = "--help";
   char* with_help[] = {program.data(), help.data(), nullptr};
-  const auto text = option_answer_text(2, with_help, builtin_settings(), kAppVersion);
+  const auto text = option_answer_text(2, with_help, builtin_settings());
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->starts_with("Usage: wexen-store [--version | --help]\n")) << *text;
-  EXPECT_EQ(option_answer_text(2, with_version, builtin_settings(), "9.8.7"),
-            "Wexen Store 9.8.7\n");
-  EXPECT_EQ(option_answer_text(2, with_other, builtin_settings(), kAppVersion), std::nullopt);
+  EXPECT_EQ(option_answer_text(2, with_version, builtin_settings()),
+            "Wexen Store " + std::string(kAppVersion) + "\n");
+  EXPECT_EQ(option_answer_text(2, with_other, builtin_settings()), std::nullopt);
 }
 
 }  // namespace
