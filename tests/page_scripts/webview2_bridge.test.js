@@ -1,6 +1,7 @@
 // window.wexen in the Windows shell: the shared page side (bridge_page.js)
-// behind this shell's own script (bridge_webview2.js), as the shell adds
-// them to every document, run against a fake window whose web view
+// behind the launcher's side (the shared relay, bridge_relay.js, and this
+// shell's own bridge_webview2.js in one function), as the shell adds them
+// to every document, run against a fake window whose web view
 // channel records what reaches the launcher.
 'use strict';
 const {test} = require('node:test');
@@ -11,9 +12,12 @@ const vm = require('node:vm');
 
 const shell = path.join(__dirname, '..', '..', 'src', 'shell');
 const read = (file) => fs.readFileSync(path.join(shell, file), 'utf8');
-// As src/shell/win32/page_script.cc puts them together.
-const script = 'if (window === window.top) {\n' + read('win32/scripts/bridge_webview2.js') + '\n' +
-    read('scripts/bridge_page.js') + '\n}\n';
+// As src/shell/win32/page_script.cc puts them together (the launcher's side
+// as app::launcher_side_script wraps it).
+const launcherSide = '(() => {\n' + read('scripts/bridge_relay.js') + '\n' +
+    read('win32/scripts/bridge_webview2.js') + '\n})();\n';
+const script = 'if (window === window.top) {\n' + launcherSide + read('scripts/bridge_page.js') +
+    '\n}\n';
 
 // One document in a fake window. `top` false: the document of a frame.
 function page({top = true} = {}) {

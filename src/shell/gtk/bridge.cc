@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/bridge_script.h"
 #include "shell/gtk/page_scripts.h"
 
 namespace wexen::shell {
@@ -93,10 +95,12 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
   return TRUE;
 }
 
-void add_script(WebKitUserContentManager* content, std::string_view name, const char* world) {
+std::string_view script_text(std::string_view name) {
   const app::EmbeddedFile* file = app::find_embedded(page_scripts(), name);
-  if (file == nullptr) return;
-  const std::string source(file->bytes);
+  return file != nullptr ? file->bytes : std::string_view();
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
   WebKitUserScript* script =
       world == nullptr
           ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -112,8 +116,11 @@ void add_script(WebKitUserContentManager* content, std::string_view name, const 
 
 void install_bridge(Shell& shell, WebKitUserContentManager* content) {
   // The isolated side first, so that it listens before the page can post.
-  add_script(content, "bridge_isolated.js", kBridgeWorld);
-  add_script(content, "bridge_page.js", nullptr);
+  add_script(
+      content,
+      app::launcher_side_script(script_text("bridge_relay.js"), script_text("bridge_isolated.js")),
+      kBridgeWorld);
+  add_script(content, std::string(script_text("bridge_page.js")), nullptr);
   g_signal_connect(content, "script-message-with-reply-received::wexen", G_CALLBACK(on_call),
                    &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
