@@ -352,9 +352,9 @@ class Extraction {
     CentralRecordWindow records;
     std::vector<std::uint64_t> indexes;
     std::optional<ZipArchive> handle;
-    // The folder the last file went into: files come in runs of neighbours,
-    // and a folder once made stays.
-    fs::path made_folder;
+    // The folder the last file went into, held open: files come in runs of
+    // neighbours, and a folder once made stays.
+    EntryFolder made_folder;
     while (true) {
       const std::size_t next = next_.fetch_add(1);
       if (next >= batches_.size()) return;
@@ -397,7 +397,7 @@ class Extraction {
   // place in the archive.
   Status write_entry(const BatchHandle& libzip, std::uint64_t handle_index, std::uint64_t index,
                      ArchiveFile& archive, CentralRecordWindow& records, EntryReader& reader,
-                     std::vector<char>& buffer, fs::path& made_folder) {
+                     std::vector<char>& buffer, EntryFolder& made_folder) {
     const EntryPlan& plan = plans_[index];
     WEXEN_TRY(bytes, records.record(archive, layout_.records[index]));
     const std::optional<CentralRecord> record = parse_central_record(*bytes);
@@ -420,13 +420,15 @@ class Extraction {
     const fs::path path = destination_ / platform::path_from_utf8(relative_path(std::move(name)));
     if (plan.kind == EntryKind::folder) return platform::create_folders(path);
     fs::path parent = path.parent_path();
-    if (parent != made_folder) {
+    if (parent != made_folder.path()) {
       WEXEN_TRY_STATUS(platform::create_folders(parent));
-      made_folder = std::move(parent);
+      if (plan.kind == EntryKind::parents) return {};
+      WEXEN_TRY(opened, EntryFolder::open(parent));
+      made_folder = std::move(*opened);
     }
     if (plan.kind == EntryKind::parents) return {};
     WEXEN_TRY_STATUS(reader.open(archive, record, plan.size, open_libzip));
-    auto file = EntryFile::create(path, plan.executable_bits);
+    auto file = EntryFile::create(made_folder, path, plan.executable_bits);
     if (!file) return fail(file.error());
     while (true) {
       const auto got = reader.read(buffer);
