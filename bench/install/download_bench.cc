@@ -1,7 +1,9 @@
 // The launcher's game download as a program, so that download.sh can time it
 // beside curl: fetches one address into <folder>/tmp/bench.part
 // exactly as an install does (same client settings, digest and progress
-// throttling), then deletes it.
+// throttling). A complete file stays, as curl's does, for the caller to
+// remove outside the timing (an install deletes it only once unpacked); a
+// failed download's is deleted, as the install job does.
 //
 //   bench_install_download URL FOLDER CA_FILE HOST:PORT=ADDRESS:PORT
 //
@@ -41,9 +43,8 @@ int main(int argc, char** argv) {
   const auto result = wexen::install::download_archive(
       argv[2], request, cancel, [](std::uint64_t, std::uint64_t) {}, wexen::Settings{}, options,
       temp_file);
-  // As the install job does, whatever the outcome.
-  if (temp_file) std::filesystem::remove(*temp_file);
   if (!result) {
+    if (temp_file) std::filesystem::remove(*temp_file);
     // Nothing sets the cancel flag here: the download can only fail.
     std::fprintf(stderr, "%s\n", result.error().message().c_str());
     return 1;

@@ -51,13 +51,13 @@ Cancellable<DownloadedArchive> download_archive(
     const std::filesystem::path& data_dir, const InstallRequest& request, const CancelFlag& cancel,
     const DownloadProgress& progress, const Settings& settings, const DownloadOptions& options,
     std::optional<std::filesystem::path>& temp_file) {
-  // 1. The temporary folder.
+  // The temporary folder.
   const std::filesystem::path part = library::partial_download(data_dir, request.game_id);
   std::error_code error;
   std::filesystem::create_directories(part.parent_path(), error);
   if (error) return fail(platform::os_error_text(error));
 
-  // 2. The game's one temporary file: "<game id>.part". One job per game at
+  // The game's one temporary file: "<game id>.part". One job per game at
   // a time, so no other job shares it. From here on the job deletes it when
   // it ends, whatever the outcome. A file of the same name left by a
   // launcher that was killed mid-download goes now, so that its space is
@@ -66,7 +66,7 @@ Cancellable<DownloadedArchive> download_archive(
   std::filesystem::remove(part, error);
   if (error) return fail(platform::os_error_text(error));
 
-  // 3. One client for this download. The flag is also watched while nothing
+  // One client for this download. The flag is also watched while nothing
   // arrives, so that a cancellation takes effect at once whatever the server
   // does.
   BodyState state;
@@ -82,12 +82,12 @@ Cancellable<DownloadedArchive> download_archive(
 
   net::BodyHandlers handlers;
   handlers.on_head = [&](const net::ResponseHead& head) {
-    // 5. Only a success status has the archive.
+    // Only a success status has the archive.
     if (head.status < 200 || head.status > 299) {
       state.failure = "Download failed: the server answered " + net::status_text(head.status);
       return false;
     }
-    // 6. The expected size: the exact length, else the announced size.
+    // The expected size: the exact length, else the announced size.
     state.total = head.exact_length.value_or(request.size.value_or(0));
     progress(0, state.total);
     // A declared length that cannot fit fails now rather than when the disk
@@ -98,7 +98,7 @@ Cancellable<DownloadedArchive> download_archive(
         return false;
       }
     }
-    // 7. The file, replacing anything of its name; 8. with its SHA-256 context.
+    // The file, replacing anything of its name, with its SHA-256 context.
     auto file = HashingFileWriter::create(part);
     if (!file) {
       state.failure = file.error();
@@ -110,23 +110,23 @@ Cancellable<DownloadedArchive> download_archive(
     return true;
   };
   handlers.on_piece = [&](const net::BodyPiece& piece) {
-    // 9.1 Cancellation first, so that it wins over an error arriving with it.
+    // Cancellation first, so that it wins over an error arriving with it.
     if (cancel && cancel->load()) {
       state.failure = Stop::cancel();
       return false;
     }
-    // 9.2
+    // A broken transfer ends the download.
     if (!piece) {
       state.failure = "Download interrupted: " + piece.error();
       return false;
     }
-    // 9.3 and 9.4: written and fed to the digest.
+    // Written and fed to the digest.
     if (auto written = state.file->write(*piece); !written) {
       state.failure = written.error();
       return false;
     }
     state.received += piece->size();
-    // 9.5 Throttled. The block being filled goes to the file first, so the
+    // Progress, throttled. The block being filled goes to the file first, so the
     // count the page sees is on disk; the interval runs from the event.
     if (Clock::now() - state.last_event >= kProgressInterval) {
       if (auto flushed = state.file->flush(); !flushed) {
@@ -139,7 +139,7 @@ Cancellable<DownloadedArchive> download_archive(
     return true;
   };
 
-  // 4. The request; no response head means "Download failed".
+  // The request; no response head means "Download failed".
   if (auto sent = client->get(request.url, {}, handlers); !sent) {
     if (state.failure) return std::unexpected(std::move(*state.failure));
     return fail("Download failed: " + sent.error());
@@ -147,13 +147,12 @@ Cancellable<DownloadedArchive> download_archive(
   if (state.failure) return std::unexpected(std::move(*state.failure));
   if (!state.file) return fail("Download failed: the server sent no response");
 
-  // 10. The end of the body: the file complete and closed.
+  // The end of the body: the file complete and closed.
   WEXEN_TRY(digest, state.file->finish());
   state.file.reset();
   state.total = std::max(state.total, state.received);
   progress(state.received, state.total);
 
-  // 11.
   return DownloadedArchive{.file = part, .sha256 = std::move(*digest)};
 }
 

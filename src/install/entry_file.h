@@ -3,20 +3,46 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <utility>
 
 #include "base/result.h"
 
 namespace wexen::install {
+
+// The folder that entry files are being created in. Where the system allows
+// it, it is held open (a descriptor on Linux), so that creating each of many
+// files in it does not walk the folder's whole path again.
+class EntryFolder {
+ public:
+  // `path` exists and is a folder. Failures carry the system's error text.
+  static Result<EntryFolder> open(const std::filesystem::path& path);
+
+  EntryFolder() = default;
+  EntryFolder(EntryFolder&& other) noexcept;
+  EntryFolder& operator=(EntryFolder&& other) noexcept;
+  ~EntryFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  // The descriptor; -1 where names are opened by their whole path.
+  int descriptor() const { return fd_; }
+
+ private:
+  EntryFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
 
 // A file being written from an archive entry. Creation never follows a
 // symbolic link and replaces whatever file had the name before. Failures
 // carry the system's error text.
 class EntryFile {
  public:
-  // `executable_bits` are the owner/group/other execute bits (mask 0111) the
-  // entry was stored with; the file is created 0644 plus those, under the
-  // process's umask. No other permission or time stamp is kept.
-  static Result<EntryFile> create(const std::filesystem::path& path, unsigned executable_bits);
+  // Creates `path`, whose folder is `folder`. `executable_bits` are the
+  // owner/group/other execute bits (mask 0111) the entry was stored with;
+  // the file is created 0644 plus those, under the process's umask. No
+  // other permission or time stamp is kept.
+  static Result<EntryFile> create(const EntryFolder& folder, const std::filesystem::path& path,
+                                  unsigned executable_bits);
 
   EntryFile(EntryFile&& other) noexcept;
   EntryFile& operator=(EntryFile&&) = delete;

@@ -10,18 +10,44 @@
 
 namespace wexen::install {
 
-Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned executable_bits) {
+Result<EntryFolder> EntryFolder::open(const std::filesystem::path& path) {
+  // O_PATH: a handle to create names under, which needs no permission to
+  // read the folder.
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(platform::last_os_error_text());
+  return EntryFolder(path, fd);
+}
+
+EntryFolder::EntryFolder(EntryFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+EntryFolder& EntryFolder::operator=(EntryFolder&& other) noexcept {
+  std::swap(path_, other.path_);
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+EntryFolder::~EntryFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<EntryFile> EntryFile::create(const EntryFolder& folder, const std::filesystem::path& path,
+                                    unsigned executable_bits) {
   const mode_t mode = 0644 | (executable_bits & 0111);
+  // The name alone, below the folder's descriptor.
+  const std::filesystem::path name = path.filename();
+  const int at = folder.descriptor();
   // O_EXCL with O_NOFOLLOW: the name is always a new file of our own, never
   // a link someone placed there. An existing file with the name (an archive
   // may list a name twice) is replaced.
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, mode);
+  int fd = ::openat(at, name.c_str(), kFlags, mode);
   if (fd < 0 && errno == EEXIST) {
     struct stat existing;
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
-      if (::unlink(path.c_str()) != 0) return fail(platform::last_os_error_text());
-      fd = ::open(path.c_str(), kFlags, mode);
+    if (::fstatat(at, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(existing.st_mode)) {
+      if (::unlinkat(at, name.c_str(), 0) != 0) return fail(platform::last_os_error_text());
+      fd = ::openat(at, name.c_str(), kFlags, mode);
     } else {
       errno = EISDIR;
     }

@@ -18,8 +18,25 @@ HANDLE create_new(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Names are opened by their whole path here: the folder is only its path.
+Result<EntryFolder> EntryFolder::open(const std::filesystem::path& path) {
+  return EntryFolder(path, -1);
+}
+
+EntryFolder::EntryFolder(EntryFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+EntryFolder& EntryFolder::operator=(EntryFolder&& other) noexcept {
+  std::swap(path_, other.path_);
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+EntryFolder::~EntryFolder() = default;
+
 // Windows keeps no execute bits: whether a file runs is its name's business.
-Result<EntryFile> EntryFile::create(const std::filesystem::path& path, unsigned) {
+Result<EntryFile> EntryFile::create(const EntryFolder&, const std::filesystem::path& path,
+                                    unsigned) {
   HANDLE handle = create_new(path);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     // An archive may list a name twice: the later entry replaces the file.

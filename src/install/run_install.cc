@@ -51,7 +51,8 @@ Cancellable<library::InstalledGame> verify_and_extract_on_worker(const InstallCo
   }
 }
 
-// Steps 1 to 4; `temp_file` is set once the download has named it.
+// Download, digest check, extraction and the library record; `temp_file`
+// is set once the download has named it.
 Cancellable<library::InstalledGame> install(const InstallContext& context,
                                             const InstallRequest& request, const JobTicket& job,
                                             std::optional<std::filesystem::path>& temp_file) {
@@ -86,13 +87,13 @@ void run_install(const InstallContext& context, const InstallRequest& request,
     outcome = fail(describe_exception(std::current_exception()));
   }
 
-  // 5. The temporary file goes whatever happened.
+  // The temporary file goes whatever happened.
   if (temp_file) {
     std::error_code ignored;
     std::filesystem::remove(*temp_file, ignored);
   }
 
-  // 6. The final phase.
+  // The job's final phase: done, cancelled or the error.
   update_job(*context.jobs, context.events.get(), job, [&](InstallProgress& p) {
     if (outcome) {
       p.phase = InstallPhase::done;

@@ -79,31 +79,32 @@ Cancellable<library::InstalledGame> verify_and_extract(
     const fs::path& data_dir, const InstallRequest& request, const fs::path& download,
     std::string_view actual_sha256, const CancelFlag& cancel, const ProgressReporter& report,
     const ExtractionOptions& options) {
-  // 1.
   report(InstallPhase::verifying, 0, 0);
-  // 2. Digest check; nothing is written before it passes.
+  // The digest first; nothing is written before it passes.
   const std::string expected = expected_digest(request.sha256);
   if (!expected.empty() && expected != actual_sha256) {
     return fail("The download is corrupted (checksum mismatch). Try again.");
   }
-  // 3. A fresh staging folder; a leftover of an earlier failure goes first.
+  // A fresh staging folder; a leftover of an earlier failure goes first.
   const fs::path staging = library::staging_dir(data_dir, request.game_id);
   // A leftover that cannot be removed fails the install: unpacking on top of
   // it would make its files part of this game.
   WEXEN_TRY_STATUS(platform::remove_tree(staging));
   WEXEN_TRY_STATUS(platform::create_folders(staging));
-  // 4. to 7. On failure the staging folder goes; should that fail too, the
-  // next install of the game reports it.
+  // Unpacking and choosing the program to launch. On failure the staging
+  // folder goes; should that fail too, the next install of the game reports
+  // it.
   const auto launch = unpack(staging, request, download, cancel, report, options);
   if (!launch) {
     (void)platform::remove_tree(staging);
     return std::unexpected(launch.error());
   }
-  // The size of step 9. Something in the tree that cannot be measured counts
-  // as nothing: a size a little short is better than losing a finished
-  // install over it.
+  // The size the library records for the game. Something in the tree that
+  // cannot be measured counts as nothing: a size a little short is better
+  // than losing a finished install over it.
   const std::uint64_t size = platform::folder_size(staging).value_or(0);
-  // 8. A failure here leaves the staging folder for the next install to clear.
+  // Into place. A failure here leaves the staging folder for the next
+  // install to clear.
   const fs::path install_dir = library::install_dir(data_dir, request.game_id, request.version);
   WEXEN_TRY_STATUS(move_into_place(staging, install_dir));
   return library::InstalledGame{

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "install/archive_entry_checks.h"
 #include "install/archive_file.h"
+#include "install/central_record.h"
 #include "install/disk_space.h"
 #include "install/entry_file.h"
 #include "install/entry_reader.h"
@@ -315,6 +317,10 @@ Status mark_earlier_copies(ArchiveFile& file, const ZipDirectoryLayout& layout,
   return {};
 }
 
+// The libzip handle on the entries of the batch being written, opened when
+// first asked for.
+using BatchHandle = std::function<Result<const ZipArchive*>()>;
+
 // The state the workers share while they write.
 class Extraction {
  public:
@@ -331,8 +337,10 @@ class Extraction {
         report_(report),
         inflate_(inflate) {}
 
-  // Takes batches of entries until none is left. Each batch is read
-  // through a handle of its own that knows only the batch's entries.
+  // Takes batches of entries until none is left. An entry is read through
+  // its own record where the fast reader can serve it; a libzip handle that
+  // knows only the batch's entries is opened for the first entry that needs
+  // one.
   void work() {
     auto file = ArchiveFile::open(archive_);
     if (!file) {
@@ -341,20 +349,26 @@ class Extraction {
     }
     std::vector<char> buffer(kCopyBytes);
     EntryReader reader(inflate_);
+    CentralRecordWindow records;
     std::vector<std::uint64_t> indexes;
-    // The folder the last file went into: files come in runs of neighbours,
-    // and a folder once made stays.
-    fs::path made_folder;
+    std::optional<ZipArchive> handle;
+    // The folder the last file went into, held open: files come in runs of
+    // neighbours, and a folder once made stays.
+    EntryFolder made_folder;
     while (true) {
       const std::size_t next = next_.fetch_add(1);
       if (next >= batches_.size()) return;
       const Batch& batch = batches_[next];
       indexes.assign(batch.begin(), batch.end());
-      auto handle = ZipArchive::open_subset(*file, layout_, indexes);
-      if (!handle) {
-        record_failure(indexes.front(), handle.error());
-        continue;
-      }
+      handle.reset();
+      const BatchHandle libzip = [&]() -> Result<const ZipArchive*> {
+        if (!handle) {
+          auto opened = ZipArchive::open_subset(*file, layout_, indexes);
+          if (!opened) return fail(opened.error());
+          handle.emplace(std::move(*opened));
+        }
+        return &*handle;
+      };
       for (std::size_t i = 0; i < batch.size(); ++i) {
         const std::uint64_t index = batch[i];
         // An entry after a failed one cannot change the outcome; one before
@@ -365,7 +379,8 @@ class Extraction {
           stop_.store(true);
           return;
         }
-        const Status written = write_entry(*handle, i, index, *file, reader, buffer, made_folder);
+        const Status written =
+            write_entry(libzip, i, index, *file, records, reader, buffer, made_folder);
         if (!written) record_failure(index, written.error());
       }
     }
@@ -380,25 +395,40 @@ class Extraction {
  private:
   // `handle_index` is the entry's place in the batch's handle, `index` its
   // place in the archive.
-  Status write_entry(const ZipArchive& handle, std::uint64_t handle_index, std::uint64_t index,
-                     ArchiveFile& archive, EntryReader& reader, std::vector<char>& buffer,
-                     fs::path& made_folder) {
+  Status write_entry(const BatchHandle& libzip, std::uint64_t handle_index, std::uint64_t index,
+                     ArchiveFile& archive, CentralRecordWindow& records, EntryReader& reader,
+                     std::vector<char>& buffer, EntryFolder& made_folder) {
     const EntryPlan& plan = plans_[index];
+    WEXEN_TRY(bytes, records.record(archive, layout_.records[index]));
+    const std::optional<CentralRecord> record = parse_central_record(*bytes);
+    const LibzipEntryOpener open_libzip = [&]() -> Result<ZipEntryStream> {
+      WEXEN_TRY(handle, libzip());
+      return (*handle)->open_entry(handle_index);
+    };
     if (plan.kind == EntryKind::verify) {
-      WEXEN_TRY_STATUS(reader.open(handle, handle_index, archive, layout_.records[index]));
+      WEXEN_TRY_STATUS(reader.open(archive, record, plan.size, open_libzip));
       return read_through(reader, buffer);
     }
-    WEXEN_TRY(info, handle.entry(handle_index));
-    const fs::path path = destination_ / platform::path_from_utf8(relative_path(info->name));
+    std::string name;
+    if (record && record->plain_name) {
+      name = *record->plain_name;
+    } else {
+      WEXEN_TRY(handle, libzip());
+      WEXEN_TRY(info, (*handle)->entry(handle_index));
+      name = std::move(info->name);
+    }
+    const fs::path path = destination_ / platform::path_from_utf8(relative_path(std::move(name)));
     if (plan.kind == EntryKind::folder) return platform::create_folders(path);
     fs::path parent = path.parent_path();
-    if (parent != made_folder) {
+    if (parent != made_folder.path()) {
       WEXEN_TRY_STATUS(platform::create_folders(parent));
-      made_folder = std::move(parent);
+      if (plan.kind == EntryKind::parents) return {};
+      WEXEN_TRY(opened, EntryFolder::open(parent));
+      made_folder = std::move(*opened);
     }
     if (plan.kind == EntryKind::parents) return {};
-    WEXEN_TRY_STATUS(reader.open(handle, handle_index, archive, layout_.records[index]));
-    auto file = EntryFile::create(path, plan.executable_bits);
+    WEXEN_TRY_STATUS(reader.open(archive, record, plan.size, open_libzip));
+    auto file = EntryFile::create(made_folder, path, plan.executable_bits);
     if (!file) return fail(file.error());
     while (true) {
       const auto got = reader.read(buffer);

@@ -143,16 +143,26 @@ zip_int64_t subset_callback(void* state, void* data, zip_uint64_t length,
 
 Result<zip_source*> make_subset_source(ArchiveFile& file, const ZipDirectoryLayout& layout,
                                        std::span<const std::uint64_t> indexes) {
+  const auto& records = layout.records;
   std::string tail;
-  for (const std::uint64_t index : indexes) {
-    if (index >= layout.records.size()) return fail("specified file not found in archive");
-    const ZipDirectoryLayout::Record& record = layout.records[index];
+  for (std::size_t i = 0; i < indexes.size();) {
+    if (indexes[i] >= records.size()) return fail("specified file not found in archive");
+    // Records that lie one after another in the directory (neighbouring
+    // entries, as batches mostly are) come in one read.
+    const std::uint64_t start = records[indexes[i]].offset;
+    std::uint64_t end = start + records[indexes[i]].size;
+    for (++i;
+         i < indexes.size() && indexes[i] < records.size() && records[indexes[i]].offset == end;
+         ++i) {
+      end += records[indexes[i]].size;
+    }
     const std::size_t at = tail.size();
-    tail.resize(at + record.size);
-    const auto got = file.read_uncached(record.offset, {tail.data() + at, record.size});
+    const auto size = static_cast<std::size_t>(end - start);
+    tail.resize(at + size);
+    const auto got = file.read_uncached(start, {tail.data() + at, size});
     if (!got) return fail(got.error());
     // The layout was read from this file a moment ago.
-    if (*got != record.size) return fail("invalid Zip archive: Zip archive inconsistent");
+    if (*got != size) return fail("invalid Zip archive: Zip archive inconsistent");
   }
   put_end_records(tail, layout.offset, tail.size(), indexes.size());
   auto view = std::make_unique<SubsetView>(file, layout.offset, std::move(tail));
