@@ -18,8 +18,13 @@ class EntryFolder {
   static Result<EntryFolder> open(const std::filesystem::path& path);
 
   EntryFolder() = default;
-  EntryFolder(EntryFolder&& other) noexcept;
-  EntryFolder& operator=(EntryFolder&& other) noexcept;
+  EntryFolder(EntryFolder&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+  EntryFolder& operator=(EntryFolder&& other) noexcept {
+    std::swap(path_, other.path_);
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   ~EntryFolder();
 
   const std::filesystem::path& path() const { return path_; }

@@ -18,15 +18,6 @@ Result<EntryFolder> EntryFolder::open(const std::filesystem::path& path) {
   return EntryFolder(path, fd);
 }
 
-EntryFolder::EntryFolder(EntryFolder&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
-
-EntryFolder& EntryFolder::operator=(EntryFolder&& other) noexcept {
-  std::swap(path_, other.path_);
-  std::swap(fd_, other.fd_);
-  return *this;
-}
-
 EntryFolder::~EntryFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
