@@ -22,7 +22,7 @@ Result<std::filesystem::path> home_dir() {
 
 // An XDG base folder: the variable when it holds an absolute path (the XDG
 // rules ignore relative ones), else the home folder joined with the fallback.
-// https://specifications.freedesktop.org/basedir-spec/latest/
+// The rules: freedesktop.org's XDG Base Directory document.
 Result<std::filesystem::path> xdg_dir(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return std::filesystem::path(value);

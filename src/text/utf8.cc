@@ -15,7 +15,7 @@ bool is_unicode_space(char32_t c) {
 
 // The UTF-8 decoder of the Encoding Standard, as web pages see text: each
 // ill-formed sequence, up to the byte that breaks it, becomes one U+FFFD.
-// https://encoding.spec.whatwg.org/#utf-8-decoder
+// https://encoding.whatwg.org/ (section "UTF-8 decoder")
 std::string utf8_with_replacement(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

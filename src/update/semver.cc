@@ -40,7 +40,7 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 
 // One number of the version core: a non-negative integer without leading
 // zeros ("0", or a non-zero digit followed by digits).
-// https://semver.org/spec/v2.0.0.html#spec-item-2
+// Semantic Versioning 2.0.0, rule 2: https://semver.org/
 Result<std::uint64_t> parse_core_number(std::string_view text, std::string_view name) {
   if (text.empty() || !all_digits(text)) {
     return fail(concat({"the ", name, " version must be a number"}));
@@ -61,8 +61,7 @@ Result<std::uint64_t> parse_core_number(std::string_view text, std::string_view 
 
 // Dot-separated identifiers of a pre-release (numeric ones without leading
 // zeros) or of build metadata (any non-empty run of [0-9A-Za-z-]).
-// https://semver.org/spec/v2.0.0.html#spec-item-9
-// https://semver.org/spec/v2.0.0.html#spec-item-10
+// Semantic Versioning 2.0.0, rules 9 and 10: https://semver.org/
 Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre_release) {
   const std::string_view what = pre_release ? "pre-release" : "build metadata";
   std::vector<std::string> identifiers;
@@ -97,7 +96,7 @@ std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
 
 // One identifier against another, as Semantic Versioning orders the
 // identifiers of pre-releases.
-// https://semver.org/spec/v2.0.0.html#spec-item-11
+// Semantic Versioning 2.0.0, rule 11: https://semver.org/
 std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
   const bool a_numeric = all_digits(a);
   const bool b_numeric = all_digits(b);
@@ -139,8 +138,8 @@ std::string SemVer::to_string() const {
   return out;
 }
 
-// Semantic Versioning 2.0.0, by its grammar:
-// https://semver.org/spec/v2.0.0.html#backusnaur-form-grammar-for-valid-semver-versions
+// Semantic Versioning 2.0.0, by the Backus-Naur grammar of valid versions:
+// https://semver.org/
 Result<SemVer> parse_semver(std::string_view text) {
   if (text.empty()) return fail("the version is empty");
   SemVer version;
@@ -174,7 +173,7 @@ Result<SemVer> parse_semver(std::string_view text) {
 // Precedence by rule 11 of Semantic Versioning 2.0.0, with one addition:
 // where two versions are still equal the build metadata decides, although
 // rule 10 leaves it out of precedence (see the last step).
-// https://semver.org/spec/v2.0.0.html#spec-item-11
+// Semantic Versioning 2.0.0, rule 11: https://semver.org/
 std::strong_ordering compare_versions(const SemVer& a, const SemVer& b) {
   // Major, minor and patch compare numerically, in that order.
   if (auto order = a.major <=> b.major; order != 0) return order;
