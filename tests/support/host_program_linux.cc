@@ -15,10 +15,10 @@ std::string host_path(const std::filesystem::path& path) {
 
 int run_host_program(const std::vector<std::string>& argv,
                      const std::filesystem::path& output_file) {
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.output = output_file;
-  return run_process(spec);
+  ProcessRequest request;
+  request.argv = argv;
+  request.output = output_file;
+  return run_process(request);
 }
 
 std::string host_python3() {

@@ -14,7 +14,7 @@ namespace wexen::test {
 // (host programs, servers, archive tools, the end-to-end world) goes through
 // spawn_process, so that they all treat standard streams, signals and the
 // environment alike.
-struct ProcessSpec {
+struct ProcessRequest {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH
   // The child's whole environment; none: this process's own.
   std::optional<std::map<std::string, std::string>> env = std::nullopt;
@@ -41,7 +41,7 @@ struct Spawned {
 
 // Starts the program with its standard input on the null device and SIGPIPE
 // at its default (whatever this process ignores).
-Spawned spawn_process(const ProcessSpec& spec);
+Spawned spawn_process(const ProcessRequest& request);
 
 // Waits for a child of this process and reaps it: its exit code, or -1 when
 // a signal ended it.
@@ -49,6 +49,6 @@ int wait_process(pid_t pid);
 
 // Starts the program and waits for it: its exit code, or -1 when it could not
 // start or a signal ended it.
-int run_process(const ProcessSpec& spec);
+int run_process(const ProcessRequest& request);
 
 }  // namespace wexen::test

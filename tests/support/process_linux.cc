@@ -20,7 +20,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
-// The posix_spawn settings of a spec, released with the object.
+// The posix_spawn settings of a request, released with the object.
 class SpawnSettings {
  public:
   SpawnSettings() {
@@ -40,55 +40,57 @@ class SpawnSettings {
 
 }  // namespace
 
-Spawned spawn_process(const ProcessSpec& spec) {
-  if (spec.argv.empty()) return {};
+Spawned spawn_process(const ProcessRequest& request) {
+  if (request.argv.empty()) return {};
   int pipe_fds[2] = {-1, -1};
-  if (spec.stdout_to_pipe && pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+  if (request.stdout_to_pipe && pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
   SpawnSettings settings;
   posix_spawn_file_actions_t* actions = &settings.actions;
-  if (!spec.folder.empty()) posix_spawn_file_actions_addchdir_np(actions, spec.folder.c_str());
+  if (!request.folder.empty())
+    posix_spawn_file_actions_addchdir_np(actions, request.folder.c_str());
   posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (spec.stdout_to_pipe) {
+  if (request.stdout_to_pipe) {
     posix_spawn_file_actions_adddup2(actions, pipe_fds[1], STDOUT_FILENO);
-    if (spec.stderr_to_pipe) posix_spawn_file_actions_adddup2(actions, pipe_fds[1], STDERR_FILENO);
+    if (request.stderr_to_pipe)
+      posix_spawn_file_actions_adddup2(actions, pipe_fds[1], STDERR_FILENO);
   } else {
-    const std::string output = spec.output.empty() ? "/dev/null" : spec.output.string();
+    const std::string output = request.output.empty() ? "/dev/null" : request.output.string();
     posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(actions, STDOUT_FILENO, STDERR_FILENO);
   }
-  if (spec.pass_fd) {
+  if (request.pass_fd) {
     // Duplicating a descriptor onto itself clears close-on-exec, in the
     // child only.
-    posix_spawn_file_actions_adddup2(actions, *spec.pass_fd, *spec.pass_fd);
+    posix_spawn_file_actions_adddup2(actions, *request.pass_fd, *request.pass_fd);
   }
   short flags = POSIX_SPAWN_SETSIGDEF;
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&settings.attributes, &defaults);
-  if (spec.own_group) {
+  if (request.own_group) {
     posix_spawnattr_setpgroup(&settings.attributes, 0);
     flags |= POSIX_SPAWN_SETPGROUP;
   }
   posix_spawnattr_setflags(&settings.attributes, flags);
 
-  std::vector<std::string> argv = spec.argv;
+  std::vector<std::string> argv = request.argv;
   std::vector<std::string> env_lines;
-  if (spec.env) {
-    for (const auto& [name, value] : *spec.env) env_lines.push_back(name + "=" + value);
+  if (request.env) {
+    for (const auto& [name, value] : *request.env) env_lines.push_back(name + "=" + value);
   }
   std::vector<char*> argv_pointers = pointers(argv);
   std::vector<char*> env_pointers = pointers(env_lines);
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, argv_pointers[0], actions, &settings.attributes,
-                                 argv_pointers.data(), spec.env ? env_pointers.data() : environ);
-  if (spec.stdout_to_pipe) close(pipe_fds[1]);
+                                 argv_pointers.data(), request.env ? env_pointers.data() : environ);
+  if (request.stdout_to_pipe) close(pipe_fds[1]);
   if (error != 0) {
-    if (spec.stdout_to_pipe) close(pipe_fds[0]);
+    if (request.stdout_to_pipe) close(pipe_fds[0]);
     return {};
   }
-  return {pid, spec.stdout_to_pipe ? pipe_fds[0] : -1};
+  return {pid, request.stdout_to_pipe ? pipe_fds[0] : -1};
 }
 
 int wait_process(pid_t pid) {
@@ -100,8 +102,8 @@ int wait_process(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int run_process(const ProcessSpec& spec) {
-  return wait_process(spawn_process(spec).pid);
+int run_process(const ProcessRequest& request) {
+  return wait_process(spawn_process(request).pid);
 }
 
 }  // namespace wexen::test

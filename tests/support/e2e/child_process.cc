@@ -19,13 +19,13 @@ extern char** environ;
 namespace wexen::test::e2e {
 
 ChildProcess::ChildProcess(const Options& options) {
-  ProcessSpec spec;
-  spec.argv = options.argv;
-  spec.env = options.env;
-  spec.output = options.output;
-  spec.pass_fd = options.pass_fd;
-  spec.own_group = true;
-  pid_ = spawn_process(spec).pid;
+  ProcessRequest request;
+  request.argv = options.argv;
+  request.env = options.env;
+  request.output = options.output;
+  request.pass_fd = options.pass_fd;
+  request.own_group = true;
+  pid_ = spawn_process(request).pid;
   if (pid_ <= 0) throw std::runtime_error("could not start " + options.argv.at(0));
 }
 
@@ -78,13 +78,13 @@ void ChildProcess::stop() {
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env,
                       std::chrono::milliseconds timeout) {
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.env = env.empty() ? own_environment() : env;
-  spec.stdout_to_pipe = true;
-  spec.stderr_to_pipe = true;
-  spec.own_group = true;
-  const Spawned child = spawn_process(spec);
+  ProcessRequest request;
+  request.argv = argv;
+  request.env = env.empty() ? own_environment() : env;
+  request.stdout_to_pipe = true;
+  request.stderr_to_pipe = true;
+  request.own_group = true;
+  const Spawned child = spawn_process(request);
   if (child.pid <= 0) throw std::runtime_error("could not start " + argv.at(0));
   fcntl(child.stdout_fd, F_SETFL, O_NONBLOCK);
   RunResult result;

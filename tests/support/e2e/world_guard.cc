@@ -61,13 +61,13 @@ void WorldGuard::start(const fs::path& folder, const std::string& netns) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     throw std::runtime_error("socketpair failed");
   }
-  ProcessSpec spec;
-  spec.argv = {"/bin/bash",
-               (fs::path(WEXEN_SOURCE_DIR) / "tests/support/e2e/world_guard.sh").string(),
-               std::to_string(sockets[1]), folder.string(), netns};
-  spec.pass_fd = sockets[1];
+  ProcessRequest request;
+  request.argv = {"/bin/bash",
+                  (fs::path(WEXEN_SOURCE_DIR) / "tests/support/e2e/world_guard.sh").string(),
+                  std::to_string(sockets[1]), folder.string(), netns};
+  request.pass_fd = sockets[1];
   // The script starts itself again detached and this first process ends.
-  const int code = run_process(spec);
+  const int code = run_process(request);
   close(sockets[1]);
   if (code != 0) {
     close(sockets[0]);

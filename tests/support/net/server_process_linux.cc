@@ -37,11 +37,11 @@ std::string read_line(int fd, std::chrono::milliseconds timeout) {
 // itself when its parent changes.
 ServerProcess start_server_process(const std::vector<std::string>& argv,
                                    const std::filesystem::path&) {
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.argv.insert(spec.argv.end(), {"--parent", std::to_string(getpid())});
-  spec.stdout_to_pipe = true;
-  const Spawned child = spawn_process(spec);
+  ProcessRequest request;
+  request.argv = argv;
+  request.argv.insert(request.argv.end(), {"--parent", std::to_string(getpid())});
+  request.stdout_to_pipe = true;
+  const Spawned child = spawn_process(request);
   if (child.pid <= 0) throw std::runtime_error("could not start the test server");
   const std::string line = read_line(child.stdout_fd, std::chrono::seconds(20));
   close(child.stdout_fd);
