@@ -9,16 +9,10 @@ namespace {
 constexpr std::size_t kWindowBytes = 64 * 1024;
 constexpr std::uint64_t kUnicodePathField = 0x7075;
 
-std::uint64_t field(const unsigned char* at, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
-  return value;
-}
-
 bool has_field(std::span<const unsigned char> extra, std::uint64_t wanted) {
   for (std::size_t at = 0; at + 4 <= extra.size();) {
-    if (field(&extra[at], 2) == wanted) return true;
-    at += 4 + field(&extra[at + 2], 2);
+    if (zip_field(&extra[at], 2) == wanted) return true;
+    at += 4 + zip_field(&extra[at + 2], 2);
   }
   return false;
 }
@@ -32,17 +26,17 @@ bool is_plain_ascii(std::span<const unsigned char> name) {
 std::optional<CentralRecord> parse_central_record(std::span<const unsigned char> record) {
   if (record.size() < kCentralRecordFixedSize) return std::nullopt;
   const unsigned char* header = record.data();
-  const std::size_t name_size = field(header + 28, 2);
-  const std::size_t extra_size = field(header + 30, 2);
+  const std::size_t name_size = zip_field(header + 28, 2);
+  const std::size_t extra_size = zip_field(header + 30, 2);
   if (kCentralRecordFixedSize + name_size + extra_size > record.size()) return std::nullopt;
   const auto name = record.subspan(kCentralRecordFixedSize, name_size);
   const auto extra = record.subspan(kCentralRecordFixedSize + name_size, extra_size);
   const auto extent = central_record_extent(record.first<kCentralRecordFixedSize>(), extra);
   if (!extent) return std::nullopt;
   CentralRecord parsed;
-  parsed.flags = static_cast<std::uint16_t>(field(header + 8, 2));
-  parsed.method = static_cast<std::uint16_t>(field(header + 10, 2));
-  parsed.crc = static_cast<std::uint32_t>(field(header + 16, 4));
+  parsed.flags = static_cast<std::uint16_t>(zip_field(header + 8, 2));
+  parsed.method = static_cast<std::uint16_t>(zip_field(header + 10, 2));
+  parsed.crc = static_cast<std::uint32_t>(zip_field(header + 16, 4));
   parsed.extent = *extent;
   if (is_plain_ascii(name) && !has_field(extra, kUnicodePathField)) {
     parsed.plain_name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());

@@ -22,13 +22,6 @@ constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kCentralHeaderSize = kCentralRecordFixedSize;
 constexpr std::size_t kLocalHeaderSize = kLocalHeaderFixedSize;
 
-// Little-endian field readers over a byte buffer.
-std::uint64_t field(const unsigned char* at, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
-  return value;
-}
-
 std::string inconsistent() {
   return "invalid Zip archive: Zip archive inconsistent";
 }
@@ -119,8 +112,8 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
   // The last record whose comment runs exactly to the end of the file.
   std::optional<std::size_t> end_at;
   for (std::size_t at = tail_size - kEndRecordSize + 1; at-- > 0;) {
-    if (field(&tail[at], 4) != kEndOfCentralDirectory) continue;
-    if (at + kEndRecordSize + field(&tail[at + 20], 2) == tail_size) {
+    if (zip_field(&tail[at], 4) != kEndOfCentralDirectory) continue;
+    if (at + kEndRecordSize + zip_field(&tail[at + 20], 2) == tail_size) {
       end_at = at;
       break;
     }
@@ -129,21 +122,21 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
   if (!end_at) return fail(not_a_zip());
   const unsigned char* end = &tail[*end_at];
   // This disk and the directory's first disk.
-  if (field(end + 4, 2) != 0 || field(end + 6, 2) != 0) return fail(multi_disk());
-  if (field(end + 8, 2) != field(end + 10, 2)) return fail(inconsistent());
-  CentralDirectory directory{field(end + 16, 4), field(end + 10, 2)};
+  if (zip_field(end + 4, 2) != 0 || zip_field(end + 6, 2) != 0) return fail(multi_disk());
+  if (zip_field(end + 8, 2) != zip_field(end + 10, 2)) return fail(inconsistent());
+  CentralDirectory directory{zip_field(end + 16, 4), zip_field(end + 10, 2)};
   // A zip64 locator sits right before the classic record.
   const std::uint64_t end_offset = tail_offset + *end_at;
   if (end_offset >= 20) {
     std::array<unsigned char, 20> locator;
     if (read_at(file, end_offset - 20, locator.data(), locator.size()) &&
-        field(locator.data(), 4) == kZip64EndLocator) {
+        zip_field(locator.data(), 4) == kZip64EndLocator) {
       std::array<unsigned char, 56> record;
-      if (!read_at(file, field(&locator[8], 8), record.data(), record.size()) ||
-          field(record.data(), 4) != kZip64End) {
+      if (!read_at(file, zip_field(&locator[8], 8), record.data(), record.size()) ||
+          zip_field(record.data(), 4) != kZip64End) {
         return fail(inconsistent());
       }
-      directory = {field(&record[48], 8), field(&record[32], 8)};
+      directory = {zip_field(&record[48], 8), zip_field(&record[32], 8)};
     }
   }
   return directory;
@@ -151,31 +144,37 @@ Result<CentralDirectory> locate_central_directory(ArchiveFile& file) {
 
 }  // namespace
 
+std::uint64_t zip_field(const unsigned char* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+  return value;
+}
+
 std::optional<ZipEntryExtent> central_record_extent(
     std::span<const unsigned char, kCentralRecordFixedSize> header,
     std::span<const unsigned char> extra) {
-  std::uint64_t offset = field(&header[42], 4);
-  std::uint64_t compressed_size = field(&header[20], 4);
+  std::uint64_t offset = zip_field(&header[42], 4);
+  std::uint64_t compressed_size = zip_field(&header[20], 4);
   if (offset == 0xFFFFFFFF || compressed_size == 0xFFFFFFFF) {
     // The zip64 extra field holds, in this order, only the values whose
     // classic field overflowed: uncompressed size, compressed size, offset.
     bool found = false;
     for (std::size_t at = 0; at + 4 <= extra.size();) {
-      const std::uint64_t id = field(&extra[at], 2);
-      const std::size_t length = field(&extra[at + 2], 2);
+      const std::uint64_t id = zip_field(&extra[at], 2);
+      const std::size_t length = zip_field(&extra[at + 2], 2);
       if (at + 4 + length > extra.size()) break;
       if (id == 0x0001) {
         std::size_t next = at + 4;
         const std::size_t end = at + 4 + length;
-        if (field(&header[24], 4) == 0xFFFFFFFF) next += 8;
+        if (zip_field(&header[24], 4) == 0xFFFFFFFF) next += 8;
         if (compressed_size == 0xFFFFFFFF) {
           if (next + 8 > end) return std::nullopt;
-          compressed_size = field(&extra[next], 8);
+          compressed_size = zip_field(&extra[next], 8);
           next += 8;
         }
         if (offset == 0xFFFFFFFF) {
           if (next + 8 > end) return std::nullopt;
-          offset = field(&extra[next], 8);
+          offset = zip_field(&extra[next], 8);
         }
         found = true;
         break;
@@ -189,9 +188,9 @@ std::optional<ZipEntryExtent> central_record_extent(
 
 std::optional<std::uint64_t> local_data_start(
     std::uint64_t local_header, std::span<const unsigned char, kLocalHeaderFixedSize> header) {
-  if (field(header.data(), 4) != kLocalHeader) return std::nullopt;
+  if (zip_field(header.data(), 4) != kLocalHeader) return std::nullopt;
   const std::uint64_t start =
-      local_header + kLocalHeaderSize + field(&header[26], 2) + field(&header[28], 2);
+      local_header + kLocalHeaderSize + zip_field(&header[26], 2) + zip_field(&header[28], 2);
   if (start < local_header) return std::nullopt;
   return start;
 }
@@ -213,12 +212,13 @@ Result<ZipDirectory> read_zip_directory(ArchiveFile& file) {
   for (std::uint64_t i = 0; i < directory->entries; ++i) {
     const std::uint64_t record_offset = reader.position();
     std::array<unsigned char, kCentralHeaderSize> header;
-    if (!reader.read(header.data(), header.size()) || field(header.data(), 4) != kCentralHeader) {
+    if (!reader.read(header.data(), header.size()) ||
+        zip_field(header.data(), 4) != kCentralHeader) {
       return fail(inconsistent());
     }
-    const std::uint64_t name_size = field(&header[28], 2);
-    const std::uint64_t extra_size = field(&header[30], 2);
-    const std::uint64_t comment_size = field(&header[32], 2);
+    const std::uint64_t name_size = zip_field(&header[28], 2);
+    const std::uint64_t extra_size = zip_field(&header[30], 2);
+    const std::uint64_t comment_size = zip_field(&header[32], 2);
     if (!reader.skip(name_size)) return fail(inconsistent());
     extra.resize(extra_size);
     if (!reader.read(extra.data(), extra.size()) || !reader.skip(comment_size)) {
@@ -251,10 +251,10 @@ Status check_local_headers(ArchiveFile& file, const ZipDirectory& directory) {
     // otherwise read records as data.
     std::array<unsigned char, kLocalHeaderSize> local;
     const std::size_t got = read_some(file, offset, local.data(), local.size());
-    if (got < 4 || field(local.data(), 4) != kLocalHeader) return fail(bad_local_header());
+    if (got < 4 || zip_field(local.data(), 4) != kLocalHeader) return fail(bad_local_header());
     if (got < local.size()) return fail(inconsistent());
     const std::uint64_t data_start =
-        offset + kLocalHeaderSize + field(&local[26], 2) + field(&local[28], 2);
+        offset + kLocalHeaderSize + zip_field(&local[26], 2) + zip_field(&local[28], 2);
     if (data_start < offset || data_start > directory_offset ||
         extent.compressed_size > directory_offset - data_start) {
       return fail(inconsistent());

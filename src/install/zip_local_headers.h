@@ -55,6 +55,10 @@ Result<ZipDirectory> read_zip_directory(ArchiveFile& file);
 // it holds.
 Status check_local_headers(ArchiveFile& file, const ZipDirectory& directory);
 
+// The little-endian field of `bytes` bytes (at most 8) at `at`, as every
+// number in a Zip archive's records is stored.
+std::uint64_t zip_field(const unsigned char* at, int bytes);
+
 // The fixed parts of a central directory record and of a local file header.
 inline constexpr std::size_t kCentralRecordFixedSize = 46;
 inline constexpr std::size_t kLocalHeaderFixedSize = 30;
