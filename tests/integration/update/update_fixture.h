@@ -13,6 +13,7 @@
 #include "support/update/minisign_tool.h"
 #include "update/pending_update.h"
 #include "update/update_http.h"
+#include "update/update_install.h"
 #include "update/updater_settings.h"
 
 namespace wexen::update {
@@ -98,12 +99,26 @@ class UpdateServerTest : public testing::Test {
     return pending_.update;
   }
 
+  // Exit hooks that note in calls_ each one called ("start updated",
+  // "exit", "restart"); starting the updated launcher answers
+  // start_updated_result_.
+  UpdateExitHooks recording_exit_hooks() {
+    return {.start_updated = [this]() -> Status {
+              calls_.push_back("start updated");
+              return start_updated_result_;
+            },
+            .exit_for_update = [this] { calls_.push_back("exit"); },
+            .restart = [this] { calls_.push_back("restart"); }};
+  }
+
   test::TempDir dir_;
   test::net::HttpsServer server_;
   test::MinisignKeyPair key_{dir_ / "key"};
   PendingUpdateSlot pending_;
   UpdaterSettings settings_ = builtin_updater_settings(Settings{});
   UpdateHttpOptions http_;
+  std::vector<std::string> calls_;
+  Status start_updated_result_;
 };
 
 }  // namespace wexen::update

@@ -28,13 +28,7 @@ const std::string kMsi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "m
 class InstallAppUpdate : public UpdateServerTest {
  protected:
   Status install() {
-    return install_app_update(pending_, settings_, http_, starter_,
-                              {.start_updated = [this]() -> Status {
-                                 calls_.push_back("start updated");
-                                 return start_updated_result_;
-                               },
-                               .exit_for_update = [this] { calls_.push_back("exit"); },
-                               .restart = [this] { calls_.push_back("restart"); }});
+    return install_app_update(pending_, settings_, http_, starter_, recording_exit_hooks());
   }
 
   void SetUp() override {
@@ -74,8 +68,6 @@ class InstallAppUpdate : public UpdateServerTest {
   // A real Debian package of the announced version, as dpkg-deb makes it.
   const std::string kDeb = test::build_debian_package(dir_ / "deb", "0.2.0");
   test::RecordingInstallerRunner starter_;
-  std::vector<std::string> calls_;
-  Status start_updated_result_;
 };
 
 TEST_F(InstallAppUpdate, RightAfterACheckDownloadsWithoutFetchingTheManifestAgain) {

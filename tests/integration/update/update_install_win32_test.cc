@@ -101,13 +101,7 @@ class WindowsUpdate : public UpdateServerTest {
   }
 
   Status install(InstallerRunner& runner) {
-    return install_app_update(pending_, settings_, http_, runner,
-                              {.start_updated = [this]() -> Status {
-                                 calls_.push_back("start updated");
-                                 return {};
-                               },
-                               .exit_for_update = [this] { calls_.push_back("exit"); },
-                               .restart = [this] { calls_.push_back("restart"); }});
+    return install_app_update(pending_, settings_, http_, runner, recording_exit_hooks());
   }
 
   // The one installer file the install left in its private folder.
@@ -122,7 +116,6 @@ class WindowsUpdate : public UpdateServerTest {
   std::map<std::string, std::string> saved_;
   std::string saved_root_;
   test::RecordingInstallerRunner recorder_;
-  std::vector<std::string> calls_;
 };
 
 struct KindCase {
