@@ -5,10 +5,12 @@ find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(nlohmann_json REQUIRED)
 find_package(GTest REQUIRED)
+find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-# The extraction's inflate and CRC-32: libdeflate for small entries, ISA-L
-# streaming for large ones.
+# The extraction's inflate and CRC-32: libdeflate inflates small entries
+# (large ones stream through the launcher's own decoder), ISA-L computes
+# CRC-32s.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 # GIO for the file manager's D-Bus interface (the opener's reveal).
@@ -18,7 +20,7 @@ foreach(dep IN ITEMS json zip inflate curl icu sodium sha256 platform)
   add_library(wexen_dep_${dep} INTERFACE)
 endforeach()
 target_link_libraries(wexen_dep_json INTERFACE nlohmann_json::nlohmann_json)
-target_link_libraries(wexen_dep_zip INTERFACE PkgConfig::LIBZIP)
+target_link_libraries(wexen_dep_zip INTERFACE PkgConfig::LIBZIP ZLIB::ZLIB)
 target_link_libraries(wexen_dep_inflate INTERFACE PkgConfig::LIBDEFLATE PkgConfig::ISAL)
 target_link_libraries(wexen_dep_curl INTERFACE CURL::libcurl)
 target_link_libraries(wexen_dep_icu INTERFACE ICU::uc)

@@ -1,21 +1,17 @@
 #include "install/fast_entry_stream.h"
 
 #include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <cstring>
 
 #include <algorithm>
-#include <limits>
-#include <utility>
 
 namespace wexen::install {
 namespace {
 
-// Compressed bytes read at a time: large enough that a big entry costs few
-// reads, the size below which ArchiveFile serves small entries from its
-// read-ahead.
+// Compressed bytes a whole-buffer entry's read starts with; the buffer grows
+// to kWholeBytes for the first entry that needs more.
 constexpr std::size_t kInputBytes = 256 * 1024;
 
 // Entries small enough to inflate in one call, from and into memory.
@@ -28,14 +24,17 @@ std::uint32_t crc32_of(std::uint32_t crc, std::span<const char> bytes) {
   return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+std::uint32_t crc32_of(std::uint32_t crc, std::span<const unsigned char> bytes) {
+  return crc32_gzip_refl(crc, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 void FastEntryStream::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const {
   libdeflate_free_decompressor(decompressor);
 }
 
-FastEntryStream::FastEntryStream()
-    : input_(kInputBytes), state_(std::make_unique<inflate_state>()) {}
+FastEntryStream::FastEntryStream() = default;
 FastEntryStream::FastEntryStream(FastEntryStream&&) noexcept = default;
 FastEntryStream& FastEntryStream::operator=(FastEntryStream&&) noexcept = default;
 FastEntryStream::~FastEntryStream() = default;
@@ -48,13 +47,13 @@ void FastEntryStream::start(ArchiveFile& file, const EntryDataPlace& place) {
   delivered_ = 0;
   crc_ = 0;
   ended_ = false;
-  input_begin_ = input_end_ = 0;
   whole_begin_ = whole_end_ = 0;
   whole_done_ = false;
+  decoder_ended_ = false;
   if (place.deflated && !whole(place)) {
-    isal_inflate_init(state_.get());
-    // Raw deflate with the CRC-32 of the output kept, no wrapper to read.
-    state_->crc_flag = ISAL_GZIP_NO_HDR;
+    // Made by the first large entry: most games' workers never need one.
+    if (!decoder_) decoder_ = std::make_unique<DeflateDecoder>();
+    decoder_->reset();
   }
 }
 
@@ -72,7 +71,9 @@ std::optional<std::size_t> FastEntryStream::read_whole(std::span<char> buffer) {
       if (!decompressor_) return std::nullopt;
     }
     const auto packed = static_cast<std::size_t>(place_.compressed_size);
-    if (input_.size() < packed) input_.resize(kWholeBytes);
+    if (input_.empty() || input_.size() < packed) {
+      input_.resize(packed <= kInputBytes ? kInputBytes : kWholeBytes);
+    }
     const auto got = file_->read(place_.offset, {reinterpret_cast<char*>(input_.data()), packed});
     if (!got || *got != packed) return std::nullopt;
     // Straight into the caller's buffer when the entry fits it.
@@ -121,56 +122,51 @@ std::optional<std::size_t> FastEntryStream::read_stored(std::span<char> buffer) 
   return take;
 }
 
-bool FastEntryStream::refill() {
+bool FastEntryStream::supply_input() {
+  const auto room = decoder_->input_room();
   const auto want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), compressed_left_));
-  const auto got = file_->read(next_input_, {reinterpret_cast<char*>(input_.data()), want});
+      static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), compressed_left_));
+  const auto got = file_->read(next_input_, {reinterpret_cast<char*>(room.data()), want});
   if (!got || *got != want) return false;
   next_input_ += want;
   compressed_left_ -= want;
-  input_begin_ = 0;
-  input_end_ = want;
+  decoder_->supply(want, compressed_left_ == 0);
   return true;
 }
 
 std::optional<std::size_t> FastEntryStream::read_deflated(std::span<char> buffer) {
-  inflate_state& state = *state_;
+  DeflateDecoder& decoder = *decoder_;
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    if (input_begin_ == input_end_ && compressed_left_ > 0 && !refill()) return std::nullopt;
-    const std::uint64_t room = place_.size - delivered_ - filled;
-    // With the declared size reached, one more byte of room tells whether
-    // the data would go on; it never leaves here.
-    unsigned char probe = 0;
-    std::span<unsigned char> out =
-        room == 0
-            ? std::span<unsigned char>(&probe, 1)
-            : std::span<unsigned char>(
-                  reinterpret_cast<unsigned char*>(buffer.data()) + filled,
-                  static_cast<std::size_t>(std::min<std::uint64_t>(
-                      {buffer.size() - filled, room, std::numeric_limits<std::uint32_t>::max()})));
-    state.next_in = input_.data() + input_begin_;
-    state.avail_in = static_cast<std::uint32_t>(input_end_ - input_begin_);
-    state.next_out = out.data();
-    state.avail_out = static_cast<std::uint32_t>(out.size());
-    if (isal_inflate(&state) < 0) return std::nullopt;
-    const std::size_t consumed = input_end_ - input_begin_ - state.avail_in;
-    const std::size_t produced = out.size() - state.avail_out;
-    input_begin_ += consumed;
-    if (room == 0 && produced > 0) return std::nullopt;  // more than declared
-    filled += produced;
-    if (state.block_state == ISAL_BLOCK_FINISH) {
-      if (delivered_ + filled != place_.size || state.crc != place_.crc) return std::nullopt;
-      delivered_ += filled;
-      ended_ = true;  // the next read gives the end
-      return filled;
+    // Hand out what the decoder holds, never past the declared size.
+    if (const auto ready = decoder.output(); !ready.empty()) {
+      if (ready.size() > place_.size - delivered_) return std::nullopt;
+      const std::size_t take = std::min(ready.size(), buffer.size() - filled);
+      std::memcpy(buffer.data() + filled, ready.data(), take);
+      crc_ = crc32_of(crc_, ready.first(take));
+      decoder.take(take);
+      filled += take;
+      delivered_ += take;
+      continue;
     }
-    // The data ended before the deflate stream did.
-    if (consumed == 0 && produced == 0 && input_begin_ == input_end_ && compressed_left_ == 0) {
-      return std::nullopt;
+    if (decoder_ended_) {
+      if (delivered_ != place_.size || crc_ != place_.crc) return std::nullopt;
+      ended_ = true;  // the next read gives the end
+      break;
+    }
+    switch (decoder.decode()) {
+      case DeflateDecoder::Step::need_input:
+        if (!supply_input()) return std::nullopt;
+        break;
+      case DeflateDecoder::Step::output_full:
+        break;
+      case DeflateDecoder::Step::ended:
+        decoder_ended_ = true;
+        break;
+      case DeflateDecoder::Step::bad_data:
+        return std::nullopt;
     }
   }
-  delivered_ += filled;
   return filled;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "install/archive_file.h"
+#include "install/deflate_decoder.h"
 
-struct inflate_state;
 struct libdeflate_decompressor;
 
 namespace wexen::install {
@@ -30,10 +30,11 @@ struct EntryDataPlace {
 //   in one call by libdeflate, whose whole-buffer inflate and CRC-32 are
 //   the fastest there are for small files (about 2.4 times zlib's speed on
 //   a game's small assets);
-// - a larger one streams through ISA-L's igzip (about 1.6 times zlib's),
+// - a larger one streams through DeflateDecoder (about twice zlib's speed),
 //   one input buffer at a time: a whole-buffer inflate would need the
 //   entry in memory, and entries of hundreds of MiB are common;
-// - stored data is copied, its CRC-32 computed by ISA-L.
+// - CRC-32s of stored data and of streamed entries are ISA-L's, the
+//   fastest there are on processors with carry-less multiplication.
 //
 // It gives no error texts of its own: when the data is anything but sound
 // (not valid deflate, ending early, unpacking to another size than declared,
@@ -63,7 +64,7 @@ class FastEntryStream {
   std::optional<std::size_t> read_stored(std::span<char> buffer);
   std::optional<std::size_t> read_deflated(std::span<char> buffer);
   std::optional<std::size_t> read_whole(std::span<char> buffer);
-  bool refill();
+  bool supply_input();
 
   ArchiveFile* file_ = nullptr;
   EntryDataPlace place_;
@@ -72,13 +73,13 @@ class FastEntryStream {
   std::uint64_t delivered_ = 0;
   std::uint32_t crc_ = 0;
   bool ended_ = false;
-  std::vector<unsigned char> input_;
-  std::size_t input_begin_ = 0;
-  std::size_t input_end_ = 0;
-  std::unique_ptr<inflate_state> state_;
+  // The streaming path.
+  std::unique_ptr<DeflateDecoder> decoder_;
+  bool decoder_ended_ = false;  // the deflate stream ended; output may remain
   // The whole-buffer path: the entry's data, and what it unpacked to when
   // that did not fit the caller's buffer. Allocated by the first entry that
   // needs them.
+  std::vector<unsigned char> input_;
   struct DecompressorFree {
     void operator()(libdeflate_decompressor* decompressor) const;
   };
