@@ -70,21 +70,27 @@ constexpr std::array<unsigned char, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  
                                                           4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                           9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-Entry literal_length_meaning(unsigned symbol) {
+// Every symbol's entry, less its codeword length.
+template <std::size_t Symbols, typename Meaning>
+constexpr std::array<Entry, Symbols> meanings(Meaning meaning) {
+  std::array<Entry, Symbols> entries{};
+  for (unsigned symbol = 0; symbol < Symbols; ++symbol) entries[symbol] = meaning(symbol);
+  return entries;
+}
+
+constexpr std::array<Entry, 288> kLiteralLengthMeanings = meanings<288>([](unsigned symbol) {
   if (symbol < 256) return make_entry(symbol, 0, kLiteral);
   if (symbol == kEndOfBlockSymbol) return kEndOfBlock;
   if (symbol < 286) return make_entry(kLengthBase[symbol - 257], kLengthExtra[symbol - 257]);
   return kInvalid;
-}
+});
 
-Entry distance_meaning(unsigned symbol) {
-  if (symbol < 30) return make_entry(kDistanceBase[symbol], kDistanceExtra[symbol]);
-  return kInvalid;
-}
+constexpr std::array<Entry, 32> kDistanceMeanings = meanings<32>([](unsigned symbol) {
+  return symbol < 30 ? make_entry(kDistanceBase[symbol], kDistanceExtra[symbol]) : kInvalid;
+});
 
-Entry code_length_meaning(unsigned symbol) {
-  return make_entry(symbol, 0);
-}
+constexpr std::array<Entry, 19> kCodeLengthMeanings =
+    meanings<19>([](unsigned symbol) { return make_entry(symbol, 0); });
 
 // The order in which a dynamic block lists the code length code's lengths
 // (section 3.2.7).
@@ -120,15 +126,15 @@ unsigned reversed(unsigned codeword, unsigned bits) {
 }
 
 // Builds the decoding table of the canonical Huffman code with these
-// codeword lengths (section 3.2.2), each symbol's entry from `meaning`.
+// codeword lengths (section 3.2.2), each symbol's entry from `meanings`.
 // Refuses, as zlib does, a code that assigns more codewords than its lengths
 // allow, and one that leaves codewords unassigned unless it has a single
 // codeword of one bit (with `complete_only`, not even then); a code with no
 // codewords at all gives a table of invalid entries. Slots no codeword
 // reaches stay invalid.
-template <typename Meaning>
-bool build_table(std::span<const unsigned char> lengths, unsigned first_bits, Meaning meaning,
-                 std::vector<Entry>& table, bool complete_only = false) {
+bool build_table(std::span<const unsigned char> lengths, unsigned first_bits,
+                 std::span<const Entry> meanings, std::vector<Entry>& table,
+                 bool complete_only = false) {
   // 1. Count the codewords of each length and check the code is complete.
   std::array<unsigned, kMaxCodewordBits + 1> count{};
   for (const unsigned char length : lengths) ++count[length];
@@ -159,7 +165,7 @@ bool build_table(std::span<const unsigned char> lengths, unsigned first_bits, Me
     const unsigned bits = lengths[symbol];
     if (bits == 0) continue;
     const unsigned index = reversed(next[bits]++, bits);
-    const Entry entry = meaning(symbol) | bits;
+    const Entry entry = meanings[symbol] | bits;
     if (bits <= first_bits) {
       for (std::size_t slot = index; slot < first_size; slot += std::size_t{1} << bits) {
         table[slot] = entry;
@@ -235,13 +241,13 @@ void DeflateDecoder::reset() {
     dynamic_distance_.reserve(table_capacity(kDistanceBits, kDistanceSymbols));
     dynamic_code_length_.reserve(std::size_t{1} << kCodeLengthBits);
     const auto fixed_lengths = fixed_literal_length_lengths();
-    build_table(fixed_lengths, kLiteralLengthBits, literal_length_meaning, fixed_literal_length_);
+    build_table(fixed_lengths, kLiteralLengthBits, kLiteralLengthMeanings, fixed_literal_length_);
     const std::array<unsigned char, kDistanceSymbols> fixed_distance_lengths = [] {
       std::array<unsigned char, kDistanceSymbols> lengths{};
       lengths.fill(5);
       return lengths;
     }();
-    build_table(fixed_distance_lengths, kDistanceBits, distance_meaning, fixed_distance_);
+    build_table(fixed_distance_lengths, kDistanceBits, kDistanceMeanings, fixed_distance_);
   }
   input_next_ = input_end_ = 0;
   input_last_ = false;
@@ -395,7 +401,7 @@ bool DeflateDecoder::read_dynamic_tables() {
     code_length_code[kCodeLengthOrder[i]] = static_cast<unsigned char>(length);
   }
   // Its codewords are at most 7 bits: one level holds them all.
-  if (!build_table(code_length_code, kCodeLengthBits, code_length_meaning, dynamic_code_length_,
+  if (!build_table(code_length_code, kCodeLengthBits, kCodeLengthMeanings, dynamic_code_length_,
                    /*complete_only=*/true)) {
     return false;
   }
@@ -437,9 +443,9 @@ bool DeflateDecoder::read_dynamic_tables() {
   // 4. A block must be able to end.
   if (lengths[kEndOfBlockSymbol] == 0) return false;
   return build_table(std::span(lengths).first(literal_lengths), kLiteralLengthBits,
-                     literal_length_meaning, dynamic_literal_length_) &&
+                     kLiteralLengthMeanings, dynamic_literal_length_) &&
          build_table(std::span(lengths).subspan(literal_lengths, distance_lengths), kDistanceBits,
-                     distance_meaning, dynamic_distance_);
+                     kDistanceMeanings, dynamic_distance_);
 }
 
 DeflateDecoder::Step DeflateDecoder::decode_stored() {
