@@ -217,7 +217,10 @@ constexpr std::size_t kUsableBytes = kHistoryBytes + kOutputBytes;
 // bytes past a match's end.
 constexpr std::size_t kCopyOverrun = 16;
 
-constexpr std::size_t kInputBytes = 256 * 1024;
+// Input held at a time: a little over 256 KiB, so that a refill, whatever
+// few bytes the last one left, is large enough for the archive reader to
+// read straight into place rather than through its read-ahead.
+constexpr std::size_t kInputBytes = (256 + 4) * 1024;
 // The fast loop refills the bit buffer at most twice per symbol, reading 8
 // bytes each time: it runs while this many bytes are left.
 constexpr std::size_t kFastInputMargin = 32;
