@@ -188,15 +188,26 @@ bool build_table(std::span<const unsigned char> lengths, unsigned first_bits,
   return true;
 }
 
+// The first-level entry for the codeword at the low end of `bits`: the
+// codeword's own, or where its subtable starts.
+template <unsigned FirstBits>
+inline Entry first_level(const Entry* table, std::uint64_t bits) {
+  return table[bits & ((1u << FirstBits) - 1)];
+}
+
+// The entry a first-level one leads to: itself, or its subtable's slot for
+// the bits after the first `FirstBits`.
+template <unsigned FirstBits>
+inline Entry resolve(const Entry* table, Entry entry, std::uint64_t bits) {
+  if ((entry & kSubtable) == 0) return entry;
+  return table[value_of(entry) +
+               ((bits >> FirstBits) & ((1u << (kMaxCodewordBits - FirstBits)) - 1))];
+}
+
 // The entry for the codeword at the low end of `bits`.
 template <unsigned FirstBits>
 inline Entry look_up(const Entry* table, std::uint64_t bits) {
-  Entry entry = table[bits & ((1u << FirstBits) - 1)];
-  if (entry & kSubtable) {
-    entry = table[value_of(entry) +
-                  ((bits >> FirstBits) & ((1u << (kMaxCodewordBits - FirstBits)) - 1))];
-  }
-  return entry;
+  return resolve<FirstBits>(table, first_level<FirstBits>(table, bits), bits);
 }
 
 inline std::uint64_t load_little_endian_64(const unsigned char* bytes) {
@@ -245,11 +256,8 @@ void DeflateDecoder::reset() {
     dynamic_code_length_.reserve(std::size_t{1} << kCodeLengthBits);
     const auto fixed_lengths = fixed_literal_length_lengths();
     build_table(fixed_lengths, kLiteralLengthBits, kLiteralLengthMeanings, fixed_literal_length_);
-    const std::array<unsigned char, kDistanceSymbols> fixed_distance_lengths = [] {
-      std::array<unsigned char, kDistanceSymbols> lengths{};
-      lengths.fill(5);
-      return lengths;
-    }();
+    std::array<unsigned char, kDistanceSymbols> fixed_distance_lengths;
+    fixed_distance_lengths.fill(5);
     build_table(fixed_distance_lengths, kDistanceBits, kDistanceMeanings, fixed_distance_);
   }
   input_next_ = input_end_ = 0;
@@ -502,7 +510,9 @@ DeflateDecoder::Step DeflateDecoder::decode_huffman() {
         in += (63 - left) >> 3;
         left |= 56;
       };
-      constexpr Entry kFirstMask = (1u << kLiteralLengthBits) - 1;
+      const auto next_entry = [&] {
+        return first_level<kLiteralLengthBits>(literal_lengths, bits);
+      };
       const auto consume = [&](unsigned count) {
         bits >>= count;
         left -= count;
@@ -511,36 +521,34 @@ DeflateDecoder::Step DeflateDecoder::decode_huffman() {
       // The next symbol's entry is looked up as soon as the bits before it
       // are gone, so that the look-up overlaps the work on the last symbol.
       refill();
-      Entry entry = literal_lengths[bits & kFirstMask];
+      Entry entry = next_entry();
       while (in <= in_end && out <= out_end) {
         if (entry & kLiteral) {
           // Literals come in runs, and three fit in one refill (45 of the
           // 56 bits at least): the look-up after them needs only 11.
           consume(codeword_bits(entry));
           *out++ = static_cast<unsigned char>(value_of(entry));
-          entry = literal_lengths[bits & kFirstMask];
+          entry = next_entry();
           if (entry & kLiteral) {
             consume(codeword_bits(entry));
             *out++ = static_cast<unsigned char>(value_of(entry));
-            entry = literal_lengths[bits & kFirstMask];
+            entry = next_entry();
             if (entry & kLiteral) {
               consume(codeword_bits(entry));
               *out++ = static_cast<unsigned char>(value_of(entry));
-              entry = literal_lengths[bits & kFirstMask];
+              entry = next_entry();
             }
           }
           refill();
           continue;
         }
         if (entry & kSubtable) {
-          entry = literal_lengths[value_of(entry) +
-                                  ((bits >> kLiteralLengthBits) &
-                                   ((1u << (kMaxCodewordBits - kLiteralLengthBits)) - 1))];
+          entry = resolve<kLiteralLengthBits>(literal_lengths, entry, bits);
           if (entry & kLiteral) {
             consume(codeword_bits(entry));
             *out++ = static_cast<unsigned char>(value_of(entry));
             refill();
-            entry = literal_lengths[bits & kFirstMask];
+            entry = next_entry();
             continue;
           }
         }
@@ -570,7 +578,7 @@ DeflateDecoder::Step DeflateDecoder::decode_huffman() {
             value_of(far) + static_cast<unsigned>(bits & ((1u << extra_bits(far)) - 1));
         consume(extra_bits(far));
         refill();
-        entry = literal_lengths[bits & kFirstMask];
+        entry = next_entry();
         if (distance > static_cast<std::size_t>(out - window)) {
           bad = true;  // before the start of the data
           break;
