@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -40,25 +41,40 @@ class EntryFolder {
 // A file being written from an archive entry. Creation never follows a
 // symbolic link and replaces whatever file had the name before. Failures
 // carry the system's error text.
+//
+// A large file may keep a buffer of its own (see room()), where the system
+// writes such files around its cache: the bytes go to the disk from that
+// buffer while the caller fills the next one.
 class EntryFile {
  public:
   // Creates `path`, whose folder is `folder`. `executable_bits` are the
   // owner/group/other execute bits (mask 0111) the entry was stored with;
   // the file is created 0644 plus those, under the process's umask. No
-  // other permission or time stamp is kept.
+  // other permission or time stamp is kept. `size` is what the entry's
+  // record says it holds; it only chooses how the bytes are written.
   static Result<EntryFile> create(const EntryFolder& folder, const std::filesystem::path& path,
-                                  unsigned executable_bits);
+                                  unsigned executable_bits, std::uint64_t size);
 
   EntryFile(EntryFile&& other) noexcept;
   EntryFile& operator=(EntryFile&&) = delete;
   ~EntryFile();
 
+  // Where the file's next bytes may be placed, to be handed over with
+  // commit(): a caller that fills it saves a copy. Empty when the file has no
+  // buffer of its own and takes bytes through write() only.
+  std::span<char> room();
+  // The first `bytes` of room() are the file's next bytes.
+  Status commit(std::size_t bytes);
   Status write(std::span<const char> data);
+  // Writes what is still held and closes the file; a write that failed on
+  // the way reports here at the latest.
   Status close();
 
  private:
-  explicit EntryFile(int fd) : fd_(fd) {}
+  class DirectWrites;
+  EntryFile(int fd, std::unique_ptr<DirectWrites> direct);
   int fd_;
+  std::unique_ptr<DirectWrites> direct_;
 };
 
 }  // namespace wexen::install

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "install/direct_writes_linux.h"
 #include "install/entry_file.h"
 #include "platform/os_error.h"
 
@@ -23,7 +25,7 @@ EntryFolder::~EntryFolder() {
 }
 
 Result<EntryFile> EntryFile::create(const EntryFolder& folder, const std::filesystem::path& path,
-                                    unsigned executable_bits) {
+                                    unsigned executable_bits, std::uint64_t size) {
   const mode_t mode = 0644 | (executable_bits & 0111);
   // The name alone, below the folder's descriptor.
   const std::filesystem::path name = path.filename();
@@ -44,16 +46,41 @@ Result<EntryFile> EntryFile::create(const EntryFolder& folder, const std::filesy
     }
   }
   if (fd < 0) return fail(platform::last_os_error_text());
-  return EntryFile(fd);
+  std::unique_ptr<DirectWrites> direct;
+  if (size >= DirectWrites::kMinFileBytes) direct = DirectWrites::start(fd);
+  return EntryFile(fd, std::move(direct));
 }
 
-EntryFile::EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+EntryFile::EntryFile(int fd, std::unique_ptr<DirectWrites> direct)
+    : fd_(fd), direct_(std::move(direct)) {}
+
+EntryFile::EntryFile(EntryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), direct_(std::move(other.direct_)) {}
 
 EntryFile::~EntryFile() {
+  // The writing thread ends before the descriptor it writes to.
+  direct_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::span<char> EntryFile::room() {
+  if (!direct_) return {};
+  return direct_->room();
+}
+
+Status EntryFile::commit(std::size_t bytes) {
+  if (!direct_) return fail("The file has no buffer to commit to.");
+  return direct_->commit(bytes);
+}
+
 Status EntryFile::write(std::span<const char> data) {
+  while (direct_ && !data.empty()) {
+    const std::span<char> room = direct_->room();
+    const std::size_t bytes = std::min(room.size(), data.size());
+    std::copy_n(data.begin(), bytes, room.begin());
+    WEXEN_TRY_STATUS(direct_->commit(bytes));
+    data = data.subspan(bytes);
+  }
   while (!data.empty()) {
     const ssize_t written = ::write(fd_, data.data(), data.size());
     if (written < 0) {
@@ -66,9 +93,14 @@ Status EntryFile::write(std::span<const char> data) {
 }
 
 Status EntryFile::close() {
+  Status written;
+  if (direct_) {
+    written = direct_->finish();
+    direct_.reset();
+  }
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) return fail(platform::last_os_error_text());
-  return {};
+  if (::close(fd) != 0 && errno != EINTR && written) return fail(platform::last_os_error_text());
+  return written;
 }
 
 }  // namespace wexen::install

@@ -26,8 +26,8 @@ Result<EntryFolder> EntryFolder::open(const std::filesystem::path& path) {
 EntryFolder::~EntryFolder() = default;
 
 // Windows keeps no execute bits: whether a file runs is its name's business.
-Result<EntryFile> EntryFile::create(const EntryFolder&, const std::filesystem::path& path,
-                                    unsigned) {
+Result<EntryFile> EntryFile::create(const EntryFolder&, const std::filesystem::path& path, unsigned,
+                                    std::uint64_t) {
   HANDLE handle = create_new(path);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     // An archive may list a name twice: the later entry replaces the file.
@@ -44,13 +44,28 @@ Result<EntryFile> EntryFile::create(const EntryFolder&, const std::filesystem::p
   }
   auto fd = platform::descriptor_of(handle);
   if (!fd) return fail(fd.error());
-  return EntryFile(*fd);
+  return EntryFile(*fd, nullptr);
 }
 
-EntryFile::EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+// Every file goes through the system's cache here.
+class EntryFile::DirectWrites {};
+
+EntryFile::EntryFile(int fd, std::unique_ptr<DirectWrites> direct)
+    : fd_(fd), direct_(std::move(direct)) {}
+
+EntryFile::EntryFile(EntryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), direct_(std::move(other.direct_)) {}
 
 EntryFile::~EntryFile() {
   if (fd_ >= 0) (void)platform::close_descriptor(fd_);
+}
+
+std::span<char> EntryFile::room() {
+  return {};
+}
+
+Status EntryFile::commit(std::size_t) {
+  return fail("The file has no buffer to commit to.");
 }
 
 Status EntryFile::write(std::span<const char> data) {

@@ -428,13 +428,18 @@ class Extraction {
     }
     if (plan.kind == EntryKind::parents) return {};
     WEXEN_TRY_STATUS(reader.open(archive, record, plan.size, open_libzip));
-    auto file = EntryFile::create(made_folder, path, plan.executable_bits);
+    auto file = EntryFile::create(made_folder, path, plan.executable_bits, plan.size);
     if (!file) return fail(file.error());
     while (true) {
-      const auto got = reader.read(buffer);
+      // Inflated straight into the file's own buffer where it has one, as
+      // much at a time as into ours, so that the checksum still reads it from
+      // the cache.
+      const std::span<char> room = file->room().first(std::min(file->room().size(), kCopyBytes));
+      const auto got = reader.read(room.empty() ? std::span<char>(buffer) : room);
       if (!got) return fail(got.error());
       if (*got == 0) break;
-      if (auto write = file->write({buffer.data(), *got}); !write) return write;
+      const Status stored = room.empty() ? file->write({buffer.data(), *got}) : file->commit(*got);
+      if (!stored) return stored;
       add_written(*got);
     }
     return file->close();

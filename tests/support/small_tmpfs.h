@@ -13,9 +13,12 @@ namespace wexen::test {
 // first use), so the rest of the machine never sees it and it goes away with
 // the process even when a test dies; the destructor unmounts it as well.
 // Needs root; `error()` says why when it could not be made.
+//
+// `file_system` "ramfs" mounts a ramfs instead: it has no size limit, and it
+// writes only through the page cache (it refuses O_DIRECT).
 class SmallTmpfs {
  public:
-  explicit SmallTmpfs(std::uint64_t bytes);
+  explicit SmallTmpfs(std::uint64_t bytes, const char* file_system = "tmpfs");
   ~SmallTmpfs();
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;

@@ -27,12 +27,12 @@ std::string enter_private_mounts() {
 
 }  // namespace
 
-SmallTmpfs::SmallTmpfs(std::uint64_t bytes) {
+SmallTmpfs::SmallTmpfs(std::uint64_t bytes, const char* file_system) {
   error_ = enter_private_mounts();
   if (!error_.empty()) return;
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
-      0) {
+  if (::mount(file_system, folder_.path().c_str(), file_system, MS_NOSUID | MS_NODEV,
+              options.c_str()) != 0) {
     error_ = std::string("mount: ") + std::strerror(errno);
     return;
   }

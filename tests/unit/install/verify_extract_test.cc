@@ -705,7 +705,9 @@ std::string asset_bytes(std::size_t size, unsigned seed) {
 }
 
 // Sizes on both sides of what the fast inflate does in one call, of one
-// read of packed data (256 KiB) and of one copy buffer (128 KiB).
+// read of packed data (256 KiB) and of one copy buffer (128 KiB), and a file
+// large enough to be written around the page cache (8 MiB), ending part way
+// through a block.
 std::vector<RawEntry> entries_of_every_size() {
   return {
       {"game.exe", "MZ"},
@@ -716,6 +718,7 @@ std::vector<RawEntry> entries_of_every_size() {
       {"over-one-mib.bin", asset_bytes(1024 * 1024 + 1, 3), true},
       {"large.bin", asset_bytes(3 * 512 * 1024 + 17, 4), true},
       {"stored.bin", asset_bytes(300 * 1024 + 5, 5)},
+      {"direct.bin", asset_bytes(8 * 1024 * 1024 + 4096 + 17, 6), true},
   };
 }
 
@@ -785,6 +788,7 @@ TEST_P(VerifyExtract, DamagedDataFailsInLibzipsWords) {
       {"small.bin", asset_bytes(5000, 1), true},
       {"large.bin", asset_bytes(3 * 512 * 1024 + 17, 4), true},
       {"stored.bin", asset_bytes(300 * 1024 + 5, 5)},
+      {"direct.bin", asset_bytes(8 * 1024 * 1024 + 4096 + 17, 6), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
