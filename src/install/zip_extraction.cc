@@ -434,7 +434,8 @@ class Extraction {
       // Inflated straight into the file's own buffer where it has one, as
       // much at a time as into ours, so that the checksum still reads it from
       // the cache.
-      const std::span<char> room = file->room().first(std::min(file->room().size(), kCopyBytes));
+      std::span<char> room = file->room();
+      room = room.first(std::min(room.size(), kCopyBytes));
       const auto got = reader.read(room.empty() ? std::span<char>(buffer) : room);
       if (!got) return fail(got.error());
       if (*got == 0) break;
