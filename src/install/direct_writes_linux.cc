@@ -77,8 +77,12 @@ EntryFile::DirectWrites::~DirectWrites() {
   thread_.join();
 }
 
+char* EntryFile::DirectWrites::filling_buffer() const {
+  return buffers_.get() + filling_ * kBufferBytes;
+}
+
 std::span<char> EntryFile::DirectWrites::room() {
-  return {buffers_.get() + filling_ * kBufferBytes + filled_, kBufferBytes - filled_};
+  return {filling_buffer() + filled_, kBufferBytes - filled_};
 }
 
 Status EntryFile::DirectWrites::commit(std::size_t bytes) {
@@ -92,25 +96,25 @@ Status EntryFile::DirectWrites::finish() {
   // where they are (the thread only reads before them) and follow through
   // the page cache once the thread is done.
   const std::size_t whole = filled_ / kBlockBytes * kBlockBytes;
-  const Job tail{buffers_.get() + filling_ * kBufferBytes + whole, filled_ - whole,
-                 offset_ + whole};
+  const Job tail{filling_buffer() + whole, filled_ - whole, offset_ + whole};
   if (whole > 0) {
     filled_ = whole;
     WEXEN_TRY_STATUS(hand_over());
   }
-  WEXEN_TRY_STATUS(wait_idle());
+  {
+    std::unique_lock lock(mutex_);
+    WEXEN_TRY_STATUS(wait_idle(lock));
+  }
   if (tail.size == 0) return {};
-  if (direct_ && !set_direct(fd_, false)) return fail(platform::last_os_error_text());
-  direct_ = false;
+  if (!through_page_cache()) return fail(platform::last_os_error_text());
   if (auto failed = write_job(tail)) return fail(std::move(*failed));
   return {};
 }
 
 Status EntryFile::DirectWrites::hand_over() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !pending_; });
-  if (failure_) return fail(*failure_);
-  pending_ = Job{buffers_.get() + filling_ * kBufferBytes, filled_, offset_};
+  WEXEN_TRY_STATUS(wait_idle(lock));
+  pending_ = Job{filling_buffer(), filled_, offset_};
   offset_ += filled_;
   filling_ ^= 1;
   filled_ = 0;
@@ -118,11 +122,16 @@ Status EntryFile::DirectWrites::hand_over() {
   return {};
 }
 
-Status EntryFile::DirectWrites::wait_idle() {
-  std::unique_lock lock(mutex_);
+Status EntryFile::DirectWrites::wait_idle(std::unique_lock<std::mutex>& lock) {
   changed_.wait(lock, [&] { return !pending_; });
   if (failure_) return fail(*failure_);
   return {};
+}
+
+bool EntryFile::DirectWrites::through_page_cache() {
+  if (direct_ && !set_direct(fd_, false)) return false;
+  direct_ = false;
+  return true;
 }
 
 void EntryFile::DirectWrites::run() {
@@ -155,10 +164,7 @@ std::optional<std::string> EntryFile::DirectWrites::write_job(const Job& job) {
     // EINVAL from a direct write: the device wants other boundaries than
     // ours (or a short write left us off them). The rest goes through the
     // page cache.
-    if (errno == EINVAL && direct_ && set_direct(fd_, false)) {
-      direct_ = false;
-      continue;
-    }
+    if (errno == EINVAL && direct_ && through_page_cache()) continue;
     return platform::last_os_error_text();
   }
   return std::nullopt;

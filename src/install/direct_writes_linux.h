@@ -61,11 +61,17 @@ class EntryFile::DirectWrites {
   };
 
   DirectWrites(int fd, std::unique_ptr<char, Unmap> buffers);
+  // The buffer the worker fills.
+  char* filling_buffer() const;
   // Gives the buffer being filled to the writing thread, once the other one
   // is written, and goes on in that one.
   Status hand_over();
-  // Waits until the thread has nothing left to write.
-  Status wait_idle();
+  // Waits, under `lock`, until the thread has nothing left to write; the
+  // first failure of its writes, if one failed.
+  Status wait_idle(std::unique_lock<std::mutex>& lock);
+  // Clears O_DIRECT, so that the rest goes through the page cache; false
+  // when the system refuses.
+  bool through_page_cache();
   void run();
   // Writes one job; the system's error text, or nothing.
   std::optional<std::string> write_job(const Job& job);
